@@ -1,0 +1,78 @@
+#include "app/HeadlessRunner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Runtime.h"
+#include "engine/platform/RunReport.h"
+#include "engine/platform/Signals.h"
+
+namespace app {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kDefaultSeconds = 60.0;
+
+bool WriteReport(const std::string& target, const nlohmann::json& report) {
+    std::string text = report.dump(2) + "\n";
+    if (target == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        engine::Log::Error("Cannot write the report to " + target);
+        return false;
+    }
+    out << text;
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int RunHeadless(const Options& options) {
+    engine::Application::SetHeadless(true);
+    engine::SimulatedClock clock;
+    std::unique_ptr<engine::OffsetLocalTimeSource> localTime;
+    if (!options.now.empty()) {
+        engine::LocalDateTime start;
+        if (!engine::LocalTime::Parse(options.now, start)) {
+            std::fprintf(stderr, "zorblings: --now takes \"YYYY-MM-DD HH:MM:SS\", not \"%s\"\n", options.now.c_str());
+            return 2;
+        }
+        localTime = std::make_unique<engine::OffsetLocalTimeSource>(start, clock);
+        engine::LocalTime::SetSource(localTime.get());
+    }
+
+    engine::Runtime runtime(clock);
+    std::string error;
+    if (!runtime.LoadScene(options.scene, &error)) {
+        std::fprintf(stderr, "zorblings: %s\n", error.c_str());
+        engine::LocalTime::SetSource(nullptr);
+        return 1;
+    }
+
+    const long long frameLimit = options.frames ? *options.frames
+                                                : static_cast<long long>((options.seconds ? *options.seconds : kDefaultSeconds) / kFrameSeconds + 0.5);
+    long long frames = 0;
+    while (frames < frameLimit && !engine::Application::quitRequested() && !engine::QuitSignalReceived()) {
+        clock.Advance(kFrameSeconds);
+        runtime.Frame();
+        ++frames;
+    }
+    runtime.Quit();
+    auto report = engine::RunReport::Build(runtime.scene(), static_cast<int>(frames), engine::Time::timeAsDouble());
+    bool ok = options.report.empty() || WriteReport(options.report, report);
+    runtime.UnloadScene();
+    engine::LocalTime::SetSource(nullptr);
+    return ok ? 0 : 1;
+}
+
+}  // namespace app

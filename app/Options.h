@@ -1,0 +1,29 @@
+#pragma once
+// The command line of zorblings (desktop and headless).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string dataDir;  // empty: the platform's data folder
+    uint32_t seed = 1;
+    bool seedGiven = false;
+    int width = 1280, height = 720;
+    std::optional<double> seconds;
+    std::optional<int> frames;
+    std::string replay, record, trace, report, screenshot, now;
+    std::string scene = "scenes/Game.json";
+    std::string contentDir;
+    bool reset = false;
+    bool mute = false;
+    bool help = false;
+};
+
+// Parses argv; on a bad flag or value returns nullopt and sets error.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+const char* Usage();
+
+}  // namespace app

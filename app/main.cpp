@@ -1,0 +1,65 @@
+// zorblings: the game's entry point. Parses the command line, prepares the data folder and the
+// preferences store, then runs the windowed or the headless front-end.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/HeadlessRunner.h"
+#include "app/Options.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/PreferencesStore.h"
+#include "engine/platform/Signals.h"
+#include "game/GameModule.h"
+
+namespace {
+
+// The save component's development switch, from the command line: everything in the folder goes.
+void WipeDataFolder(const std::string& folder) {
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::filesystem::remove_all(entry.path(), ec);
+        if (ec) engine::Log::Warning("Could not remove " + entry.path().string() + ": " + ec.message());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = app::ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "zorblings: %s\n%s", error.c_str(), app::Usage());
+        return 2;
+    }
+    app::Options options = *parsed;
+    if (options.help) {
+        std::fputs(app::Usage(), stdout);
+        return 0;
+    }
+    if (!options.contentDir.empty()) engine::Resources::SetContentRoot(options.contentDir);
+
+    std::string folder = options.dataDir.empty() ? engine::DataFolder::DefaultPath() : options.dataDir;
+    if (!engine::DataFolder::Set(folder)) return 1;
+    if (options.reset) WipeDataFolder(folder);
+    if (!engine::Prefs::Open(folder, &error)) {
+        std::fprintf(stderr, "zorblings: %s\n", error.c_str());
+        return 1;
+    }
+    engine::Random::InitState(options.seed);
+    engine::InstallQuitSignalHandlers();
+    game::RegisterGame();
+
+    int status;
+    if (options.headless) {
+        status = app::RunHeadless(options);
+    } else {
+        std::fprintf(stderr, "zorblings: this build has no window yet; run with --headless\n");
+        status = 3;
+    }
+    engine::Prefs::Close();
+    return status;
+}

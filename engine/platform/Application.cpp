@@ -1,0 +1,89 @@
+#include "engine/platform/Application.h"
+
+#include <cctype>
+
+#include "engine/core/Log.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/UrlOpener.h"
+
+namespace engine {
+namespace {
+IUrlOpener*& Opener() {
+    static IUrlOpener* opener = nullptr;
+    return opener;
+}
+}  // namespace
+
+const std::string& Application::persistentDataPath() { return DataFolder::Path(); }
+
+void Application::Quit() { _quitRequested = true; }
+
+Event<>& Application::quitting() {
+    static Event<> e;
+    return e;
+}
+
+Event<bool>& Application::focusChanged() {
+    static Event<bool> e;
+    return e;
+}
+
+bool Application::IsOpenableUrl(const std::string& url) {
+    auto starts = [&](const char* prefix) {
+        size_t n = std::char_traits<char>::length(prefix);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        return true;
+    };
+    if (!(starts("http://") || starts("https://") || starts("mailto:"))) return false;
+    // Control characters and spaces never belong in an address we hand to another program.
+    for (unsigned char c : url)
+        if (c < 0x21 || c == 0x7f) return false;
+    return true;
+}
+
+bool Application::OpenURL(const std::string& url) {
+    if (!IsOpenableUrl(url)) {
+        Log::Warning("Refused to open \"" + url + "\": only http, https and mailto addresses are opened");
+        return false;
+    }
+    IUrlOpener* opener = Opener() ? Opener() : &PlatformUrlOpener();
+    return opener->Open(url);
+}
+
+void Application::SetUrlOpener(IUrlOpener* opener) { Opener() = opener; }
+
+void Application::ResetForNewProcess() {
+    _targetFrameRate = -1;
+    _quitting = false;
+    _quitRequested = false;
+    _paused = false;
+    quitting().Clear();
+    focusChanged().Clear();
+}
+
+void Screen::SetResolution(int width, int height, bool) {
+    if (width <= 0 || height <= 0) return;
+    _renderWidth = width;
+    _renderHeight = height;
+    resolutionChanged().Raise();
+}
+
+void Screen::SetSize(int width, int height) {
+    if (width > 0) _width = width;
+    if (height > 0) _height = height;
+}
+
+Event<>& Screen::resolutionChanged() {
+    static Event<> e;
+    return e;
+}
+
+void Screen::ResetForNewProcess() {
+    _renderWidth = 0;
+    _renderHeight = 0;
+    _sleepTimeout = static_cast<int>(SleepTimeout::SystemSetting);
+}
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#pragma once
+#include "engine/platform/Application.h"
+
+namespace engine {
+// The desktop's opener (xdg-open), started directly with the address as its only argument: no shell.
+IUrlOpener& PlatformUrlOpener();
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// Runs the routines and delayed calls of one scene.
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/routines/Routine.h"
+
+namespace engine {
+
+class Component;
+
+struct RoutineEntry {
+    uint64_t id = 0;
+    const Component* owner = nullptr;  // null for scene-level delayed calls
+    Routine::Handle root;              // the coroutine, or empty for a delayed call
+    Routine::Handle leaf;              // the innermost running sub-routine
+    std::function<void()> callback;    // a delayed call
+    WaitState callWait;                // a delayed call's wait
+    uint64_t waitOrder = 0;
+    bool running = false;
+    bool stopped = false;
+    bool queued = false;
+};
+
+class RoutineScheduler {
+public:
+    RoutineScheduler() = default;
+    ~RoutineScheduler();
+    RoutineScheduler(const RoutineScheduler&) = delete;
+    RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+
+    // Runs the routine until its first wait; the handle stays valid until it ends.
+    RoutineHandle Start(const Component* owner, Routine routine);
+    RoutineHandle Invoke(const Component* owner, std::function<void()> callback, float seconds, bool realtime = false);
+    void Stop(RoutineHandle handle);
+    void StopAll(const Component* owner, bool invokesToo);
+    void CancelInvokes(const Component* owner);
+    bool IsRunning(RoutineHandle handle) const;
+    size_t Count() const { return _entries.size(); }
+
+    // Frame step 6: resumes every routine whose wait is over, in the order the waits began.
+    void Run(int frame);
+    void Clear();
+
+private:
+    bool WaitOver(const WaitState& w, int frame) const;
+    void Resume(RoutineEntry* e);
+    void AfterResume(RoutineEntry* e);
+    void Queue(RoutineEntry* e);
+    void Erase(RoutineEntry* e);
+
+    std::unordered_map<uint64_t, std::unique_ptr<RoutineEntry>> _entries;
+    std::vector<RoutineEntry*> _waiting;
+    std::vector<RoutineEntry*> _batch;
+    std::vector<RoutineEntry*> _kept;
+    uint64_t _nextId = 1;
+    uint64_t _nextOrder = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// A behaviour attached to a GameObject. The scene calls the hooks in the frame order of the engine
+// contract; a component overrides the ones it needs.
+#include <functional>
+#include <string>
+
+#include "engine/routines/Routine.h"
+#include "engine/scene/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Scene;
+class Collider;
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject* gameObject() const { return _gameObject; }
+    Transform* transform() const;
+    Scene* scene() const;
+    const std::string& name() const;
+    const std::string& tag() const;
+    bool CompareTag(const std::string& tag) const;
+
+    bool enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an object that is active in the hierarchy, and not being destroyed.
+    bool isActiveAndEnabled() const;
+    bool IsDestroying() const { return _destroying; }
+    bool HasStarted() const { return _started; }
+
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    T* GetComponentInParent() const;
+
+    // Timed routines owned by this component: they end with it (destroyed or its object deactivated).
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+    // A delayed call in game time, cancelled when the component is destroyed.
+    void Invoke(std::function<void()> callback, float seconds);
+    void CancelInvoke();
+
+    // The registered type name (set by the component registry; the C++ type name otherwise).
+    const char* TypeName() const;
+
+    // Hooks.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnApplicationPause(bool) {}
+    virtual void OnApplicationQuit() {}
+
+    // Transform is a component but not a behaviour: the scene does not run hooks on it.
+    virtual bool IsBehaviour() const { return true; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* _gameObject = nullptr;
+    bool _enabled = true;
+    bool _awoken = false;
+    bool _started = false;
+    bool _enabledCalled = false;  // OnEnable has run without a matching OnDisable
+    bool _destroying = false;
+    bool _pendingStart = false;
+    int _routineCount = 0;
+    mutable const char* _typeName = nullptr;
+};
+
+}  // namespace engine
+
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+template <typename T>
+T* Component::GetComponent() const {
+    return _gameObject->GetComponent<T>();
+}
+template <typename T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return _gameObject->GetComponentInChildren<T>(includeInactive);
+}
+template <typename T>
+T* Component::GetComponentInParent() const {
+    return _gameObject->GetComponentInParent<T>();
+}
+}  // namespace engine

@@ -1,0 +1,421 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+const std::string kEmpty;
+// The physics accumulator compares sums of floats; this keeps three 0.02 steps in a 0.06 s frame.
+constexpr double kStepSlack = 1e-9;
+
+template <typename F>
+void ForEachPreOrder(GameObject* root, F&& f) {
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        f(go);
+        auto& ch = go->transform()->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
+    }
+}
+}  // namespace
+
+Scene::Scene(std::string name) : _name(std::move(name)) {
+    _layerNames[0] = "Default";
+    _layerNames[1] = "TransparentFX";
+    _layerNames[2] = "Ignore Raycast";
+    _layerNames[4] = "Water";
+    _layerNames[5] = "UI";
+    _collision.fill(0xFFFFFFFFu);
+    _lastRealtime = Time::realtimeAsDouble();
+}
+
+Scene::~Scene() { Teardown(); }
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Scene::NewObject(const std::string& name, bool isAsset) {
+    auto go = std::unique_ptr<GameObject>(new GameObject(this, name, isAsset));
+    GameObject* raw = go.get();
+    if (isAsset) {
+        _assets.push_back(std::move(go));
+    } else {
+        _objects.push_back(std::move(go));
+    }
+    return raw;
+}
+
+GameObject* Scene::CreateGameObject(const std::string& name, Transform* parent) {
+    bool asset = parent && parent->gameObject()->IsAsset();
+    GameObject* go = NewObject(name, asset);
+    if (parent) {
+        go->transform()->_parent = parent;
+        parent->_children.push_back(go->transform());
+    }
+    if (!asset && !_loading && _suppressLive == 0 && (!parent || parent->gameObject()->_live)) MakeLive(go);
+    return go;
+}
+
+GameObject* Scene::CreateAsset(const std::string& name) { return NewObject(name, true); }
+
+GameObject* Scene::FindAsset(const std::string& key) const {
+    auto it = _assetsByKey.find(key);
+    return it == _assetsByKey.end() ? nullptr : it->second;
+}
+
+void Scene::MakeLive(GameObject* root) {
+    ForEachPreOrder(root, [](GameObject* go) { go->_live = true; });
+    UpdateHierarchy(root);
+}
+
+void Scene::FinishLoading() {
+    _loading = false;
+    for (size_t i = 0; i < _objects.size(); ++i) {
+        GameObject* go = _objects[i].get();
+        if (!go->_live && !go->transform()->parent()) MakeLive(go);
+    }
+}
+
+void Scene::Register(Component* c) { _behaviours.push_back(c); }
+
+void Scene::UpdateHierarchy(GameObject* root) {
+    std::vector<GameObject*> activated, deactivated;
+    ForEachPreOrder(root, [&](GameObject* go) {
+        Transform* parent = go->transform()->parent();
+        bool parentActive = parent ? parent->gameObject()->_activeInHierarchy : true;
+        bool now = go->_activeSelf && parentActive && !go->_destroying && !go->_isAsset;
+        // Objects still under construction stay inactive; MakeLive computes them afresh.
+        if (!go->_live || now == go->_activeInHierarchy) return;
+        go->_activeInHierarchy = now;
+        (now ? activated : deactivated).push_back(go);
+    });
+    for (GameObject* go : deactivated) {
+        for (size_t i = 0; i < go->_components.size(); ++i) {
+            Component* c = go->_components[i].get();
+            if (!c->IsBehaviour()) continue;
+            DisableComponent(c);
+            _routines.StopAll(c, false);
+        }
+    }
+    for (GameObject* go : activated) {
+        for (size_t i = 0; i < go->_components.size(); ++i) {
+            if (!go->_activeInHierarchy) break;  // a hook turned it off again
+            Component* c = go->_components[i].get();
+            if (!c->IsBehaviour() || c->_destroying) continue;
+            if (!c->_awoken) {
+                c->_awoken = true;
+                Guarded(c, "Awake", [c] { c->Awake(); });
+            }
+            if (c->_enabled && go->_activeInHierarchy && !c->_destroying) EnableComponent(c);
+        }
+    }
+}
+
+void Scene::EnableComponent(Component* c) {
+    if (c->_enabledCalled) return;
+    c->_enabledCalled = true;
+    Guarded(c, "OnEnable", [c] { c->OnEnable(); });
+    if (!c->_started && !c->_pendingStart) {
+        c->_pendingStart = true;
+        _pendingStarts.push_back(c);
+    }
+}
+
+void Scene::DisableComponent(Component* c) {
+    if (!c->_enabledCalled) return;
+    c->_enabledCalled = false;
+    Guarded(c, "OnDisable", [c] { c->OnDisable(); });
+}
+
+// Instantiate lives in assets/Cloner.cpp: it copies fields through the reflection lists.
+
+void Scene::Destroy(GameObject* object, float delaySeconds) {
+    if (!object || object->_destroying || object->_isAsset) return;
+    if (delaySeconds > 0.0f) {
+        Ref<GameObject> ref(object);
+        _routines.Invoke(nullptr, [this, ref] {
+            if (GameObject* go = ref.Get()) Destroy(go);
+        }, delaySeconds);
+        return;
+    }
+    MarkDestroying(object);
+    _destroyObjects.push_back(object);
+}
+
+void Scene::MarkDestroying(GameObject* root) {
+    ForEachPreOrder(root, [&](GameObject* go) {
+        go->_destroying = true;
+        go->_activeInHierarchy = false;
+        for (auto& c : go->_components) _routines.StopAll(c.get(), true);
+    });
+}
+
+void Scene::Destroy(Component* component) {
+    if (!component || component->_destroying) return;
+    if (!component->IsBehaviour()) {
+        Log::Warning("A Transform cannot be destroyed; destroy its GameObject instead");
+        return;
+    }
+    if (component->gameObject()->_isAsset) return;
+    component->_destroying = true;
+    _routines.StopAll(component, true);
+    _destroyComponents.push_back(component);
+}
+
+void Scene::ProcessDestroyQueue() {
+    // OnDestroy may destroy more; loop until nothing is left.
+    while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
+        auto comps = std::move(_destroyComponents);
+        _destroyComponents.clear();
+        auto objs = std::move(_destroyObjects);
+        _destroyObjects.clear();
+        for (Component* c : comps)
+            if (!c->gameObject()->_destroying) DestroyComponentNow(c);
+        for (GameObject* go : objs) DestroyNow(go);
+    }
+    if (_needsCompact) Compact();
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+    if (c->gameObject()->_live && c->_awoken) {
+        DisableComponent(c);
+        Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
+    }
+    _routines.StopAll(c, true);
+    auto it = std::find(_behaviours.begin(), _behaviours.end(), c);
+    if (it != _behaviours.end()) *it = nullptr;
+    std::erase(_pendingStarts, c);
+    auto& list = c->gameObject()->_components;
+    for (auto i = list.begin(); i != list.end(); ++i) {
+        if (i->get() == c) {
+            list.erase(i);
+            break;
+        }
+    }
+    _needsCompact = true;
+}
+
+void Scene::DestroyNow(GameObject* root) {
+    std::vector<GameObject*> doomed;
+    ForEachPreOrder(root, [&](GameObject* go) { doomed.push_back(go); });
+    for (GameObject* go : doomed) {
+        if (!go->_live) continue;
+        for (size_t i = 0; i < go->_components.size(); ++i) {
+            Component* c = go->_components[i].get();
+            if (!c->IsBehaviour() || !c->_awoken) continue;
+            DisableComponent(c);
+            Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
+        }
+    }
+    root->transform()->DetachFromParent();
+    for (GameObject* go : doomed) {
+        go->_live = false;
+        for (auto& c : go->_components) {
+            _routines.StopAll(c.get(), true);
+            c->_destroying = true;
+        }
+    }
+    // Drop the scene's lists' pointers into the doomed objects, then free them.
+    std::erase_if(_pendingStarts, [](Component* c) { return c->gameObject()->_destroying && !c->gameObject()->_live; });
+    for (Component*& c : _behaviours)
+        if (c && c->gameObject()->_destroying && !c->gameObject()->_live) c = nullptr;
+    std::erase_if(_objects, [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; });
+    _needsCompact = true;
+}
+
+void Scene::Compact() {
+    std::erase(_behaviours, nullptr);
+    _needsCompact = false;
+}
+
+// ---------------------------------------------------------------- finding
+
+GameObject* Scene::Find(const std::string& name) const {
+    for (auto& go : _objects)
+        if (go->_activeInHierarchy && go->_name == name) return go.get();
+    return nullptr;
+}
+
+GameObject* Scene::FindByPath(const std::string& path) const {
+    size_t slash = path.find('/');
+    std::string rootName = path.substr(0, slash);
+    for (auto& go : _objects) {
+        if (go->transform()->parent() || go->_destroying || go->_name != rootName) continue;
+        if (slash == std::string::npos) return go.get();
+        if (Transform* t = go->transform()->Find(std::string_view(path).substr(slash + 1))) return t->gameObject();
+    }
+    return nullptr;
+}
+
+GameObject* Scene::FindWithTag(const std::string& tag) const {
+    for (auto& go : _objects)
+        if (go->_activeInHierarchy && go->_tag == tag) return go.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (auto& go : _objects)
+        if (go->_activeInHierarchy && go->_tag == tag) out.push_back(go.get());
+    return out;
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+    std::vector<GameObject*> out;
+    for (auto& go : _objects)
+        if (!go->transform()->parent() && !go->_destroying) out.push_back(go.get());
+    return out;
+}
+
+// ---------------------------------------------------------------- layers
+
+const std::string& Scene::LayerName(int layer) const {
+    if (layer < 0 || layer > 31) return kEmpty;
+    return _layerNames[static_cast<size_t>(layer)];
+}
+
+void Scene::SetLayerName(int layer, std::string name) {
+    if (layer >= 0 && layer <= 31) _layerNames[static_cast<size_t>(layer)] = std::move(name);
+}
+
+int Scene::NameToLayer(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (int i = 0; i < 32; ++i)
+        if (_layerNames[static_cast<size_t>(i)] == name) return i;
+    return -1;
+}
+
+bool Scene::LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (_collision[static_cast<size_t>(a)] >> b) & 1u;
+}
+
+void Scene::SetLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto set = [&](int x, int y) {
+        if (collide)
+            _collision[static_cast<size_t>(x)] |= 1u << y;
+        else
+            _collision[static_cast<size_t>(x)] &= ~(1u << y);
+    };
+    set(a, b);
+    set(b, a);
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Scene::RunPendingStarts() {
+    while (!_pendingStarts.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(_pendingStarts);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Component* c = batch[i];
+            c->_pendingStart = false;
+            if (c->_started || c->_destroying || !c->_enabled || !c->gameObject()->_activeInHierarchy) continue;
+            c->_started = true;
+            Guarded(c, "Start", [c] { c->Start(); });
+        }
+        // Components destroyed during these Starts were dropped from _pendingStarts, not from batch;
+        // batch is not read again, so nothing dangles.
+    }
+}
+
+void Scene::RunBehaviours(void (Component::*hook)(), const char* hookName) {
+    const size_t n = _behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = _behaviours[i];
+        if (!c || !c->_started || !c->_enabled || c->_destroying || !c->gameObject()->_activeInHierarchy) continue;
+        Guarded(c, hookName, [c, hook] { (c->*hook)(); });
+    }
+}
+
+void Scene::Step(double delta) { RunFrame(_lastRealtime + delta); }
+
+void Scene::RunFrame(double realtime) {
+    Scene* previousActive = s_active;
+    if (!s_active) s_active = this;
+    double unscaled = std::max(0.0, realtime - _lastRealtime);
+    _lastRealtime = realtime;
+    TimeControl::SetRealtime(realtime);
+    double dt = std::min<double>(unscaled, Time::maximumDeltaTime) * Time::timeScale();
+    TimeControl::BeginFrame(dt, unscaled);
+    ++_frames;
+
+    // 1. platform events
+    if (platformEventPump) platformEventPump();
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnPlatformEvents();
+    // 2. pending Starts
+    RunPendingStarts();
+    // 3. physics steps
+    _accumulator += dt;
+    const double fixed = Time::fixedDeltaTime();
+    while (fixed > 0 && _accumulator + kStepSlack >= fixed) {
+        _accumulator -= fixed;
+        TimeControl::AdvanceFixed(fixed);
+        TimeControl::SetInFixedStep(true);
+        RunBehaviours(&Component::FixedUpdate, "FixedUpdate");
+        for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnFixedStep(static_cast<float>(fixed));
+        TimeControl::SetInFixedStep(false);
+        ++_physicsSteps;
+    }
+    if (_accumulator < 0) _accumulator = 0;
+    // 4. user interface
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnUIDispatch();
+    // 5. Update
+    RunBehaviours(&Component::Update, "Update");
+    // 6. routines and delayed calls
+    _routines.Run(Time::frameCount());
+    // 7. animation
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnAnimate(static_cast<float>(dt));
+    // 8. LateUpdate
+    RunBehaviours(&Component::LateUpdate, "LateUpdate");
+    // 9. end of frame
+    ProcessDestroyQueue();
+    for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnEndOfFrame();
+    s_active = previousActive ? previousActive : this;
+}
+
+void Scene::SendApplicationPause(bool paused) {
+    const size_t n = _behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = _behaviours[i];
+        if (!c || !c->isActiveAndEnabled()) continue;
+        Guarded(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+    }
+}
+
+void Scene::SendApplicationQuit() {
+    const size_t n = _behaviours.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = _behaviours[i];
+        if (!c || !c->isActiveAndEnabled()) continue;
+        Guarded(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
+    }
+}
+
+void Scene::Teardown() {
+    if (_tearingDown) return;
+    _tearingDown = true;
+    ProcessDestroyQueue();
+    for (GameObject* root : RootObjects()) {
+        MarkDestroying(root);
+        DestroyNow(root);
+    }
+    ProcessDestroyQueue();
+    for (auto& m : _modules) m->OnSceneTeardown();
+    _routines.Clear();
+    _objects.clear();
+    _assetsByKey.clear();
+    _assets.clear();
+    _behaviours.clear();
+    _pendingStarts.clear();
+    _modules.clear();
+    _moduleIndex.clear();
+    if (s_active == this) s_active = nullptr;
+}
+
+}  // namespace engine

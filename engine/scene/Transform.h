@@ -1,0 +1,86 @@
+#pragma once
+// Position, rotation and scale in a parent chain. World values are cached and recomputed when the
+// object or one of its parents moved; a change counter lets systems (physics) see that code moved it.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class Transform final : public Component {
+public:
+    bool IsBehaviour() const override { return false; }
+
+    Vector3 position() const;
+    void SetPosition(const Vector3& p);
+    Quaternion rotation() const;
+    void SetRotation(const Quaternion& q);
+    Vector3 eulerAngles() const { return math::EulerAngles(rotation()); }
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(math::Euler(degrees)); }
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    const Vector3& localPosition() const { return _localPosition; }
+    void SetLocalPosition(const Vector3& p);
+    const Quaternion& localRotation() const { return _localRotation; }
+    void SetLocalRotation(const Quaternion& q);
+    Vector3 localEulerAngles() const { return math::EulerAngles(_localRotation); }
+    void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
+    const Vector3& localScale() const { return _localScale; }
+    void SetLocalScale(const Vector3& s);
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
+    Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
+    Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
+    void SetForward(const Vector3& f) { SetRotation(math::LookRotation(f)); }
+
+    const Matrix4& localToWorldMatrix() const;
+    Matrix4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
+    Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+    Vector3 TransformVector(const Vector3& v) const;
+
+    void Translate(const Vector3& delta) { SetPosition(position() + delta); }
+    // Rotates by Euler degrees, in local space (default) or world space.
+    void Rotate(const Vector3& eulerDegrees, bool worldSpace = false);
+    void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vector3(0, 1, 0));
+
+    Transform* parent() const { return _parent; }
+    Transform* root() const;
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(_children.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& children() const { return _children; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    // A child path "a/b/c" below this transform; inactive children are found too.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* ancestor) const;  // true for itself too
+
+    // Grows each time this transform or a parent moves (world pose changed).
+    uint64_t changeCount() const { return _changeCount; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    void MarkDirty();
+    void Recompute() const;
+    void DetachFromParent();
+
+    Vector3 _localPosition{0.0f};
+    Quaternion _localRotation{1, 0, 0, 0};
+    Vector3 _localScale{1.0f};
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    mutable bool _dirty = true;
+    mutable Matrix4 _world{1.0f};
+    mutable Quaternion _worldRotation{1, 0, 0, 0};
+    uint64_t _changeCount = 0;
+};
+
+}  // namespace engine
