@@ -1,0 +1,113 @@
+// Events, random source, local date and time, process-lived statics.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Event.h"
+#include "engine/core/ProcessState.h"
+#include "engine/core/Random.h"
+
+using namespace engine;
+
+namespace {
+struct Listener {
+    int hits = 0;
+    void OnHit(int v) { hits += v; }
+};
+}  // namespace
+
+TEST(EventTest, SnapshotOnRaise) {
+    Event<int> e;
+    std::vector<std::string> calls;
+    EventToken second = 0;
+    e.Subscribe([&](int) {
+        calls.push_back("first");
+        e.Unsubscribe(second);                                  // removed during the raise: still runs now
+        e.Subscribe([&](int) { calls.push_back("added"); });  // added during the raise: not now
+    });
+    second = e.Subscribe([&](int) { calls.push_back("second"); });
+    e.Raise(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+    calls.clear();
+    e.Raise(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST(EventTest, MemberSubscriptionsByIdentityAndClear) {
+    Event<int> e;
+    Listener a, b;
+    e.Subscribe(&a, &Listener::OnHit);
+    e.Subscribe(&b, &Listener::OnHit);
+    e.Raise(2);
+    e.Unsubscribe(&a, &Listener::OnHit);
+    e.Raise(3);
+    EXPECT_EQ(a.hits, 2);
+    EXPECT_EQ(b.hits, 5);
+    e.Unsubscribe(&a, &Listener::OnHit);  // not subscribed: nothing happens
+    e.Clear();
+    e.Raise(7);
+    EXPECT_EQ(b.hits, 5);
+    Event<> none;
+    none.Raise();  // no listeners: nothing
+    EXPECT_TRUE(none.Empty());
+}
+
+TEST(RandomTest, SeededDrawsRepeatAndStayInRange) {
+    RandomSource a(42), b(42);
+    int counts[10] = {};
+    for (int i = 0; i < 10000; ++i) {
+        int x = a.Range(0, 10);
+        ASSERT_EQ(x, b.Range(0, 10));
+        ASSERT_GE(x, 0);
+        ASSERT_LT(x, 10);
+        ++counts[x];
+        float v = a.Value();
+        b.Value();
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LT(v, 1.0f);
+    }
+    for (int c : counts) EXPECT_NEAR(c, 1000, 150);
+    EXPECT_EQ(a.Range(5, 5), 5);
+    EXPECT_EQ(a.Range(-3, -2), -3);
+}
+
+TEST(LocalTimeTest, FormatParseAndDifferences) {
+    LocalDateTime t;
+    ASSERT_TRUE(LocalTime::Parse("2026-03-01 10:05:30", t));
+    EXPECT_EQ(LocalTime::Format(t), "2026-03-01 10:05:30");
+    LocalDateTime earlier;
+    ASSERT_TRUE(LocalTime::Parse("2026-02-28 23:59:59", earlier));
+    EXPECT_DOUBLE_EQ(t.ToSeconds() - earlier.ToSeconds(), 10 * 3600 + 5 * 60 + 31);
+    EXPECT_EQ(LocalDateTime::FromSeconds(t.ToSeconds()), t);
+    LocalDateTime leap;
+    EXPECT_TRUE(LocalTime::Parse("2024-02-29 00:00:00", leap));
+    for (const char* bad : {"", "garbage", "2026-02-29 00:00:00", "2026-13-01 00:00:00", "2026-01-01 24:00:00",
+                            "2026-01-01T10:00:00", "2026-1-01 10:00:00", "12/03/2026 10:00:00 AM"}) {
+        LocalDateTime out;
+        EXPECT_FALSE(LocalTime::Parse(bad, out)) << bad;
+    }
+}
+
+TEST(LocalTimeTest, OffsetSourceFollowsTheRealClock) {
+    SimulatedClock clock;
+    LocalDateTime start;
+    ASSERT_TRUE(LocalTime::Parse("2026-01-01 10:00:00", start));
+    OffsetLocalTimeSource source(start, clock);
+    LocalTime::SetSource(&source);
+    clock.Advance(330.25);
+    LocalDateTime now = LocalTime::Now();
+    EXPECT_EQ(LocalTime::Format(now), "2026-01-01 10:05:30");
+    EXPECT_NEAR(now.ToSeconds() - start.ToSeconds(), 330.25, 1e-6);
+    LocalTime::SetSource(nullptr);
+}
+
+namespace {
+ProcessStatic<int> g_counter(7, "test counter");
+}
+
+TEST(ProcessStateTest, ResetAllRestoresInitialValues) {
+    *g_counter = 42;
+    ProcessState::ResetAll();
+    EXPECT_EQ(*g_counter, 7);
+}

@@ -1,0 +1,195 @@
+// Timed routines and delayed calls: wait kinds, stop rules, resumption order, self-restarting runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Time.h"
+#include "engine/scene/Scene.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Runner : public Component {
+public:
+    Routine WaitGame(std::string tag, float s) {
+        co_await WaitForSeconds(s);
+        g_log.push_back(tag + "@" + std::to_string(Time::frameCount()));
+    }
+    Routine WaitReal(std::string tag, float s) {
+        co_await WaitForSecondsRealtime(s);
+        g_log.push_back(tag + "@" + std::to_string(Time::frameCount()));
+    }
+    Routine Frames(std::string tag, int n) {
+        for (int i = 0; i < n; ++i) {
+            co_await NextFrame();
+            g_log.push_back(tag + std::to_string(i));
+        }
+    }
+    Routine Tick() {
+        co_await WaitForSecondsRealtime(1.0f);
+        ++ticks;
+        StartRoutine(Tick());  // periodic work starts a fresh run of itself
+    }
+    Routine Outer() {
+        g_log.push_back("outer-begin");
+        co_await Inner();
+        g_log.push_back("outer-end@" + std::to_string(Time::frameCount()));
+    }
+    Routine Inner() {
+        co_await NextFrame();
+        co_await NextFrame();
+        g_log.push_back("inner-done");
+    }
+    Routine Failing() {
+        co_await NextFrame();
+        throw std::runtime_error("routine broke");
+    }
+    Routine UntilFlag() {
+        co_await WaitUntil([this] { return flag; });
+        g_log.push_back("flag@" + std::to_string(Time::frameCount()));
+    }
+    Routine AwaitOp(AsyncOperationPtr op) {
+        co_await WaitFor(op);
+        g_log.push_back("op@" + std::to_string(Time::frameCount()));
+    }
+    int ticks = 0;
+    bool flag = false;
+};
+
+class RoutineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ResetEngineClock();
+        g_log.clear();
+        sceneOwner = std::make_unique<Scene>();  // after the clock reset: the scene starts at real time 0
+        Scene::SetActive(&scene());
+        runner = scene().CreateGameObject("Runner")->AddComponent<Runner>();
+    }
+    void Frames(int n, double dt = 1.0 / 60.0) {
+        for (int i = 0; i < n; ++i) scene().Step(dt);
+    }
+    Scene& scene() { return *sceneOwner; }
+    std::unique_ptr<Scene> sceneOwner;
+    Runner* runner = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RoutineTest, GameTimeAndRealTimeWaitsDiverge) {
+    // Frames of 0.5 s real time are cut to 1/3 s of game time.
+    runner->StartRoutine(runner->WaitGame("game", 1.0f));
+    runner->StartRoutine(runner->WaitReal("real", 1.0f));
+    Frames(4, 0.5);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"real@2", "game@3"}));
+}
+
+TEST_F(RoutineTest, ExactWaitsDoNotSlipAFrame) {
+    runner->StartRoutine(runner->WaitGame("g", 1.0f));
+    runner->StartRoutine(runner->WaitReal("r", 1.0f));
+    Frames(61);
+    // Started before frame 1 at t = 0; 60 frames of 1/60 s make exactly one second.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"g@60", "r@60"}));
+}
+
+TEST_F(RoutineTest, StopByHandleEndOnDestroyAndOnDeactivate) {
+    auto h = runner->StartRoutine(runner->Frames("a", 10));
+    Frames(2);
+    runner->StopRoutine(h);
+    Frames(3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a0", "a1"}));
+
+    g_log.clear();
+    runner->StartRoutine(runner->Frames("b", 10));
+    Frames(1);
+    runner->gameObject()->SetActive(false);
+    runner->gameObject()->SetActive(true);
+    Frames(3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b0"}));
+
+    g_log.clear();
+    runner->StartRoutine(runner->Frames("c", 10));
+    Frames(1);
+    scene().Destroy(runner->gameObject());
+    Frames(3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"c0"}));
+    EXPECT_EQ(scene().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, ResumeInTheOrderWaitsBegan) {
+    auto* other = scene().CreateGameObject("Other")->AddComponent<Runner>();
+    runner->StartRoutine(runner->Frames("x", 2));
+    other->StartRoutine(other->Frames("y", 2));
+    Frames(2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"x0", "y0", "x1", "y1"}));
+}
+
+TEST_F(RoutineTest, WaitNeverEndsInTheFrameItBegan) {
+    // A routine started during a frame with a zero wait resumes next frame, not in the same pass.
+    class Starter : public Component {
+    public:
+        Runner* target = nullptr;
+        void Update() override {
+            if (Time::frameCount() == 2) target->StartRoutine(target->WaitGame("zero", 0.0f));
+        }
+    };
+    auto* s = scene().CreateGameObject("S")->AddComponent<Starter>();
+    s->target = runner;
+    Frames(3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"zero@3"}));
+}
+
+TEST_F(RoutineTest, SelfRestartingRoutineTicksOncePerSecond) {
+    runner->StartRoutine(runner->Tick());
+    Frames(60 * 5);
+    EXPECT_EQ(runner->ticks, 5);
+    EXPECT_EQ(scene().Routines().Count(), 1u);  // one live run at a time, no build-up
+    // Frame rate does not change the tick rate of a real-time wait.
+    Frames(10 * 5, 0.1);
+    EXPECT_EQ(runner->ticks, 10);
+}
+
+TEST_F(RoutineTest, SubRoutinesWaitUntilAndAsyncOperations) {
+    runner->StartRoutine(runner->Outer());
+    auto op = std::make_shared<AsyncOperation>();
+    runner->StartRoutine(runner->AwaitOp(op));
+    runner->StartRoutine(runner->UntilFlag());
+    Frames(2);
+    runner->flag = true;
+    op->Complete();
+    Frames(2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"outer-begin", "inner-done", "outer-end@2", "op@3", "flag@3"}));
+}
+
+TEST_F(RoutineTest, ExceptionEndsTheRoutineWithAnError) {
+    LogCapture cap;
+    runner->StartRoutine(runner->Failing());
+    Frames(3);
+    EXPECT_EQ(cap.Count(LogLevel::Error, "routine broke"), 1);
+    EXPECT_EQ(scene().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, InvokeRunsInGameTimeAndIsCancelledWithItsComponent) {
+    int calls = 0;
+    runner->Invoke([&] { ++calls; }, 0.5f);
+    Frames(29);
+    EXPECT_EQ(calls, 0);
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+    runner->Invoke([&] { ++calls; }, 0.1f);
+    scene().Destroy(runner);
+    Frames(20);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RoutineTest, InactiveObjectCannotStartARoutine) {
+    runner->gameObject()->SetActive(false);
+    LogCapture cap;
+    auto h = runner->StartRoutine(runner->Frames("z", 1));
+    EXPECT_FALSE(h);
+    EXPECT_EQ(cap.Count(LogLevel::Warning), 1);
+}
