@@ -1,6 +1,8 @@
 #include "game/GameModule.h"
 
 #include "engine/EngineModule.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "game/economy/Save.h"
 
 namespace game {
 
@@ -9,6 +11,9 @@ void RegisterGame() {
     if (done) return;
     done = true;
     engine::RegisterEngine();
+    using engine::ComponentRegistry;
+    // economy
+    ComponentRegistry::Register<Save>("Save");
 }
 
 }  // namespace game

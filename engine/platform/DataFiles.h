@@ -1,0 +1,23 @@
+#pragma once
+// Plain files in the persistent data folder, by plain name. A name with a path separator, "..", or an
+// absolute path is refused with a logged error: nothing is read or written outside the folder.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class DataFiles {
+public:
+    static bool IsPlainName(const std::string& name);
+    // Creates or truncates the file. False (error logged) on a refused name or a failed write.
+    static bool Write(const std::string& name, const std::string& bytes);
+    static std::optional<std::string> Read(const std::string& name);
+    // The file's length; nullopt when it does not exist or the name is refused.
+    static std::optional<std::uintmax_t> Size(const std::string& name);
+    // Removes every directory, then every file, directly inside the folder, except the names kept.
+    static void RemoveAllExcept(const std::vector<std::string>& keep);
+};
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#include "game/economy/Save.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/platform/DataFiles.h"
+#include "engine/platform/PreferencesStore.h"
+
+namespace game {
+
+engine::ProcessStatic<double> Save::offlineTime(0.0, "Save.offlineTime");
+
+namespace {
+engine::PreferencesStore& Store() { return engine::Prefs::Store(); }
+}  // namespace
+
+void Save::SaveInt(const std::string& name, int value) { Store().SetInt(name, value); }
+void Save::SaveFloat(const std::string& name, float value) { Store().SetFloat(name, value); }
+void Save::SaveString(const std::string& name, const std::string& value) { Store().SetString(name, value); }
+int Save::GetInt(const std::string& name, int defaultValue) { return Store().GetInt(name, defaultValue); }
+float Save::GetFloat(const std::string& name, float defaultValue) { return Store().GetFloat(name, defaultValue); }
+std::string Save::GetString(const std::string& name, const std::string& defaultValue) {
+    return Store().GetString(name, defaultValue);
+}
+bool Save::IsExist(const std::string& name) { return Store().HasKey(name); }
+void Save::RemoveSave(const std::string& name) { Store().DeleteKey(name); }
+double Save::GetOfflineTime() { return *offlineTime; }
+
+void Save::SerializeData(const std::string& fileName, const nlohmann::json& data) {
+    engine::DataFiles::Write(fileName, data.dump());
+}
+
+std::optional<nlohmann::json> Save::DeserializeData(const std::string& fileName) {
+    auto size = engine::DataFiles::Size(fileName);
+    if (!size || *size == 0) return std::nullopt;
+    auto text = engine::DataFiles::Read(fileName);
+    if (!text) return std::nullopt;
+    return nlohmann::json::parse(*text);  // a damaged file reaches the caller as an exception
+}
+
+bool Save::IsFileExist(const std::string& fileName) {
+    auto size = engine::DataFiles::Size(fileName);
+    return size && *size > 0;
+}
+
+void Save::Awake() {
+    if (cleanSaving) CleanAll();
+    SetOfflineTime();
+}
+
+void Save::OnApplicationPause(bool paused) {
+    if (!paused) return;
+    WriteLastGameTime();
+    Store().Flush();
+}
+
+void Save::OnApplicationQuit() { WriteLastGameTime(); }
+
+void Save::WriteLastGameTime() { Store().SetString(kLastGameTime, engine::LocalTime::Format(engine::LocalTime::Now())); }
+
+void Save::CleanAll() {
+    Store().DeleteAll();
+    // The open preferences database lives in the same folder; deleting it under the store would lose
+    // every later write, so its own files stay (emptied above).
+    engine::DataFiles::RemoveAllExcept({"prefs.db", "prefs.db-wal", "prefs.db-shm", "prefs.lock"});
+}
+
+void Save::SetOfflineTime() {
+    std::string text = Store().GetString(kLastGameTime, "");
+    engine::LocalDateTime then;
+    if (text.empty() || !engine::LocalTime::Parse(text, then)) {
+        *offlineTime = 0.0;
+        return;
+    }
+    // Not clamped: negative when the clock was set back; the income code uses at most 600 s of it.
+    *offlineTime = engine::LocalTime::Now().ToSeconds() - then.ToSeconds();
+}
+
+}  // namespace game
