@@ -1,0 +1,165 @@
+// Steady-state frame cost of the user interface, input, animation and audio, and the heap allocations a
+// frame makes. The scene: the Controls fixture (stick, buttons, drag surface) plus 60 labels re-set to the
+// same text every frame, 30 walking animators and 10 sounds, with one finger on the stick and another
+// dragging the camera surface.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/EngineModule.h"
+#include "engine/animation/Animator.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Text.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Counting replacements of the global allocation functions. GCC cannot tell that these replace the
+// standard ones and flags malloc/free as a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+using namespace engine;
+
+namespace {
+
+// The fixture's probes, doing nothing: the cost measured is the dispatch.
+class ClickProbe : public Component,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public IPointerClickHandler {
+public:
+    void OnPointerDown(const PointerEventData&) override {}
+    void OnPointerUp(const PointerEventData&) override {}
+    void OnPointerClick(const PointerEventData&) override {}
+};
+class DragProbe : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+public:
+    void OnBeginDrag(const PointerEventData&) override {}
+    void OnDrag(const PointerEventData&) override {}
+    void OnEndDrag(const PointerEventData&) override {}
+};
+
+// What the game does every frame to its labels and animators.
+class Driver : public Component {
+public:
+    std::vector<Text*> labels;
+    std::vector<Animator*> animators;
+    std::vector<AudioSource*> sounds;
+    int frame = 0;
+    void Update() override {
+        for (Text* t : labels) {
+            t->SetText("<color=yellow>$1.50K/s\n<color=green>2.50M");
+            benchmark::DoNotOptimize(t->Runs().size());
+        }
+        for (Animator* a : animators) {
+            a->SetFloat("Velocity", 0.5f + 0.5f * static_cast<float>(frame % 2));
+            a->SetBool("IsGrounded", true);
+        }
+        if (frame % 30 == 0)
+            for (AudioSource* s : sounds) s->Play();
+        ++frame;
+    }
+};
+
+void BM_ComponentsFrame(benchmark::State& state) {
+    TimeControl::Reset();
+    ProcessState::ResetAll();
+    RegisterEngine();
+    ComponentRegistry::Register<ClickProbe>("ClickProbe");
+    ComponentRegistry::Register<DragProbe>("DragProbe");
+    Resources::SetContentRoot(std::string(ZORB_FIXTURES_DIR) + "/components");
+    Screen::SetSize(800, 600);
+    LogCapture quiet;
+    std::string error;
+    auto scene = SceneLoader::LoadFile("ui/Controls.json", &error);
+    if (!scene) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene::SetActive(scene.get());
+    auto* driver = scene->CreateGameObject("Driver")->AddComponent<Driver>();
+    GameObject* canvas = scene->Find("MainCanvas");
+    for (int i = 0; i < 60; ++i)
+        driver->labels.push_back(scene->CreateGameObject("Label", canvas->transform())->AddComponent<Text>());
+    auto controller = AnimatorController::Load("animation/Walker.json", &error);
+    for (int i = 0; i < 30; ++i) {
+        GameObject* root = scene->CreateGameObject("Bot");
+        Transform* body = scene->CreateGameObject("Body", root->transform())->transform();
+        scene->CreateGameObject("ArmL", body);
+        scene->CreateGameObject("ArmR", body);
+        auto* a = root->AddComponent<Animator>();
+        a->SetController({controller});
+        driver->animators.push_back(a);
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto* s = scene->CreateGameObject("Sound")->AddComponent<AudioSource>();
+        s->clip.clip = AudioClip::Load("audio/Buy.json", &error);
+        driver->sounds.push_back(s);
+    }
+    InputFeed::PointerDown(0, {150, 150});
+    InputFeed::PointerDown(1, {500, 400});
+    int tick = 0;
+    auto feed = [&] {
+        ++tick;
+        InputFeed::PointerMove(0, {150.0f + 40.0f * static_cast<float>(tick % 3), 150.0f});
+        InputFeed::PointerMove(1, {500.0f + static_cast<float>(tick % 200), 400.0f});
+    };
+    for (int i = 0; i < 120; ++i) {  // warm-up: caches, capacities, first parses
+        feed();
+        scene->Step(1.0 / 60.0);
+    }
+    long before = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        feed();
+        scene->Step(1.0 / 60.0);
+        ++frames;
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+    Scene::SetActive(nullptr);
+}
+BENCHMARK(BM_ComponentsFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseConveyorLabel(benchmark::State& state) {
+    std::vector<TextRun> runs;
+    for (auto _ : state) {
+        ParseRichText("<color=yellow>$1.50K/s\n<color=green>2.50M", Color::White(), runs);
+        benchmark::DoNotOptimize(runs.data());
+    }
+}
+BENCHMARK(BM_ParseConveyorLabel);
+
+}  // namespace
+
+BENCHMARK_MAIN();
