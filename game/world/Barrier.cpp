@@ -1,0 +1,85 @@
+#include "game/world/Barrier.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
+
+namespace game {
+
+namespace {
+engine::AudioSource* ChildSound(engine::Transform* t, const char* child) {
+    engine::Transform* c = t->Find(child);
+    return c ? c->gameObject()->GetComponent<engine::AudioSource>() : nullptr;
+}
+}  // namespace
+
+void Barrier::Start() {
+    if (random) {
+        if (engine::GameObject* p = scene()->FindWithTag("Player")) player = p->transform();
+    } else {
+        sound = ChildSound(transform(), "Block");
+        errorSound = ChildSound(transform(), "ErrorBlock");
+    }
+    StartRoutine(Block());
+}
+
+void Barrier::OnTriggerEnter(engine::Collider& other) {
+    if (!other.CompareTag("Player")) return;
+    if (random) {
+        stealing = true;
+        return;
+    }
+    if (isBlock) {
+        if (errorSound) errorSound->Play();
+        return;
+    }
+    if (sound) sound->Play();
+    StartRoutine(Block());
+}
+
+void Barrier::OnTriggerExit(engine::Collider& other) {
+    if (random && other.CompareTag("Player")) stealing = false;
+}
+
+void Barrier::RewardBlock() {
+    duration = kRewardSeconds;
+    StartRoutine(Block());
+}
+
+void Barrier::SetCapsules(bool enabled) {
+    for (auto* capsule : gameObject()->GetComponentsInChildren<engine::CapsuleCollider>()) capsule->SetEnabled(enabled);
+}
+
+engine::Routine Barrier::Block() {
+    if (random && stealing && player) {
+        engine::Transform* depart = transform()->Find("DepartPoint");
+        if (!depart) {
+            engine::Log::Error("Barrier \"" + name() + "\" has no \"DepartPoint\"; the player is not moved");
+        } else if (auto* body = player->gameObject()->GetComponent<engine::Rigidbody>()) {
+            body->SetPosition(depart->position());
+        } else {
+            player->SetPosition(depart->position());
+        }
+        engine::Transform* drag = player->Find("DragPoint");
+        if (drag && drag->childCount() > 0) scene()->Destroy(drag->GetChild(0)->gameObject());
+    }
+    isBlock = true;
+    for (auto& g : grid)
+        if (g) g->SetActive(true);
+    if (random) SetCapsules(false);
+    co_await engine::WaitForSecondsRealtime(duration);
+    duration = kLockSeconds;
+    if (random) SetCapsules(true);
+    for (auto& g : grid)
+        if (g) g->SetActive(false);
+    isBlock = false;
+    if (random) {
+        co_await engine::WaitForSecondsRealtime(static_cast<float>(engine::Random::Range(1, 3)));
+        StartRoutine(Block());
+    }
+}
+
+}  // namespace game
