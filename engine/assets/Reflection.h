@@ -334,6 +334,7 @@ struct FieldCodec<TextAsset> : FieldCodecBase<TextAsset> {
 }  // namespace engine
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 template <typename T>
