@@ -1,0 +1,44 @@
+#include "game/controller/InputCamera.h"
+
+#include "engine/platform/Application.h"
+
+namespace game {
+
+using engine::PointerButton;
+using engine::PointerEventData;
+using engine::Vector2;
+
+engine::CanvasScaler* InputCamera::CanvasScaler() {
+    if (!_canvasScaler) _canvasScaler = GetComponentInParent<engine::CanvasScaler>();
+    return _canvasScaler.Get();
+}
+
+float InputCamera::AspectRatioDelta() {
+    if (_aspectRatioDelta < 0.0f)
+        _aspectRatioDelta = static_cast<float>(engine::Screen::width()) / CanvasScaler()->referenceResolution.x;
+    return _aspectRatioDelta;
+}
+
+Vector2 InputCamera::InputDelta() { return _inputDelta * 0.01f / AspectRatioDelta(); }
+
+void InputCamera::OnBeginDrag(const PointerEventData& data) {
+    if (data.button != PointerButton::Primary) return;
+    _beginDragPoint = data.position;
+    // The scale factor is worked out only once somebody listens.
+    if (!OnBeginDragEvent.Empty()) OnBeginDragEvent.Raise(InputDelta());
+}
+
+void InputCamera::OnDrag(const PointerEventData& data) {
+    if (data.button != PointerButton::Primary) return;
+    _inputDelta = data.position - _beginDragPoint;
+    if (!OnDragEvent.Empty()) OnDragEvent.Raise(InputDelta());
+}
+
+void InputCamera::OnEndDrag(const PointerEventData& data) {
+    if (data.button != PointerButton::Primary) return;
+    _beginDragPoint = data.position;
+    _inputDelta = Vector2(0.0f);
+    OnEndDragEvent.Raise(Vector2(0.0f));
+}
+
+}  // namespace game
