@@ -1,6 +1,7 @@
 #include "engine/platform/Application.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolder.h"
@@ -37,9 +38,12 @@ bool Application::IsOpenableUrl(const std::string& url) {
         return true;
     };
     if (!(starts("http://") || starts("https://") || starts("mailto:"))) return false;
-    // Control characters and spaces never belong in an address we hand to another program.
-    for (unsigned char c : url)
-        if (c < 0x21 || c == 0x7f) return false;
+    // Only the characters an address may carry unescaped: no spaces, controls, quotes, backticks, pipes,
+    // angle brackets or backslashes reach the opener, which is a script on most desktops.
+    static constexpr std::string_view kAllowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
+    for (char c : url)
+        if (kAllowed.find(c) == std::string_view::npos) return false;
     return true;
 }
 
