@@ -7,6 +7,7 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
+#include "app/WindowedRunner.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -57,8 +58,7 @@ int main(int argc, char** argv) {
     if (options.headless) {
         status = app::RunHeadless(options);
     } else {
-        std::fprintf(stderr, "zorblings: this build has no window yet; run with --headless\n");
-        status = 3;
+        status = app::RunWindowed(options);
     }
     engine::Prefs::Close();
     return status;

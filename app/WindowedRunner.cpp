@@ -1,0 +1,188 @@
+#include "app/WindowedRunner.h"
+
+#include <cstdio>
+
+#include "engine/assets/Resources.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/RunReport.h"
+#include "engine/platform/Runtime.h"
+#include "engine/platform/SdlAudioBackend.h"
+#include "engine/platform/SdlClock.h"
+#include "engine/platform/SdlEventPump.h"
+#include "engine/platform/SdlFile.h"
+#include "engine/platform/SdlWindow.h"
+#include "engine/platform/Signals.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/scene/Scene.h"
+
+namespace app {
+namespace {
+
+constexpr int kDefaultFrameRate = 60;
+
+int Fail(int status, const std::string& message) {
+    std::fprintf(stderr, "zorblings: %s\n", message.c_str());
+    return status;
+}
+
+}  // namespace
+
+WindowedRunner::WindowedRunner(const Options& options) : _options(options) {}
+
+WindowedRunner::~WindowedRunner() {
+    if (_open && !_closed) Close();
+    _pump.reset();
+    _runtime.reset();
+    engine::Audio::SetBackend(nullptr);
+    _audio.reset();
+    _renderer.reset();  // needs the context: before the window goes
+    _window.reset();
+    engine::LocalTime::SetSource(nullptr);
+}
+
+int WindowedRunner::Open() {
+    engine::Application::SetHeadless(false);
+    _clock = std::make_unique<engine::SdlClock>();
+    if (!_options.now.empty()) {
+        engine::LocalDateTime start;
+        if (!engine::LocalTime::Parse(_options.now, start))
+            return Fail(2, "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"" + _options.now + "\"");
+        _localTime = std::make_unique<engine::OffsetLocalTimeSource>(start, *_clock);
+        engine::LocalTime::SetSource(_localTime.get());
+    }
+
+    std::string error;
+    engine::WindowConfig config;
+    config.width = _options.width;
+    config.height = _options.height;
+    _window = engine::SdlWindow::Open(config, &error);
+    if (!_window) return Fail(3, error);
+    engine::Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
+
+    auto font = engine::SdlFile::ReadFont(engine::Resources::ContentRoot(), &error);
+    if (!font) return Fail(1, error);
+    _renderer = engine::Renderer::Create(std::move(*font), &error);
+    if (!_renderer) return Fail(1, "cannot draw: " + error);
+
+    if (!_options.mute) {
+        _audio = engine::SdlAudioBackend::Open(&error);
+        if (_audio) {
+            engine::Audio::SetBackend(_audio.get());
+        } else {
+            engine::Log::Info("Sound is off: " + error);
+        }
+    }
+
+    _runtime = std::make_unique<engine::Runtime>(*_clock);
+    _pump = std::make_unique<engine::SdlEventPump>(*_runtime);
+    if (!_runtime->LoadScene(_options.scene, &error)) return Fail(1, error);
+    _started = _nextFrame = _clock->Now();
+    _open = true;
+    return 0;
+}
+
+bool WindowedRunner::RunIsOver() const {
+    if (_options.frames) return _frames >= *_options.frames;
+    if (_options.seconds) return _clock->Now() - _started >= *_options.seconds;
+    return false;
+}
+
+void WindowedRunner::Draw() {
+    const int w = _window->drawableWidth(), h = _window->drawableHeight();
+    _renderer->Render(_runtime->scene(), w, h, _pump->menuOpen() ? &_menu : nullptr);
+}
+
+bool WindowedRunner::Frame() {
+    if (!_open || _done) return false;
+    _pump->SetViewport(_window->windowWidth(), _window->windowHeight(), _window->drawableWidth(),
+                       _window->drawableHeight());
+    _pump->Pump();
+    for (engine::Vector2 press : _pump->TakeMenuPresses()) {
+        switch (_menu.HitTest(press)) {
+            case engine::PauseMenu::Choice::Resume:
+                _pump->SetMenuOpen(false);
+                break;
+            case engine::PauseMenu::Choice::Quit:
+                _done = true;
+                break;
+            case engine::PauseMenu::Choice::None:
+                break;
+        }
+    }
+    _pump->ApplyPause();
+    if (_done || _pump->quitRequested() || engine::QuitSignalReceived() ||
+        engine::Application::quitRequested()) {
+        _done = true;
+        return false;
+    }
+    engine::Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
+    // The game asks for a timeout only to let the screen sleep; otherwise it stays awake while we run.
+    _window->SetScreenSaverAllowed(engine::Screen::sleepTimeout() > 0);
+
+    const bool running = !_runtime->paused();
+    _runtime->Frame();
+    if (running) ++_frames;
+    if (!_pump->minimized()) {
+        Draw();
+        _window->SwapBuffers();
+    }
+    if (RunIsOver() || engine::Application::quitRequested()) _done = true;
+    return !_done;
+}
+
+void WindowedRunner::WaitForNextFrame() {
+    const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate()
+                                                               : kDefaultFrameRate;
+    // Minimised there is nothing to draw: poll for the restore a few times a second.
+    const double period = _pump && _pump->minimized() ? 0.1 : 1.0 / fps;
+    const double now = _clock->Now();
+    _nextFrame += period;
+    // Fell behind (a stall, a slow frame): start counting again from now rather than rushing to catch up.
+    if (_nextFrame < now - period) _nextFrame = now;
+    _clock->SleepUntil(_nextFrame);
+}
+
+int WindowedRunner::Close() {
+    if (!_open || _closed) return 0;
+    _closed = true;
+    int status = 0;
+    if (!_options.screenshot.empty()) {
+        // The last frame once more, with no pause menu over it, read back before anything is shown.
+        const int w = _window->drawableWidth(), h = _window->drawableHeight();
+        _renderer->Render(_runtime->scene(), w, h, nullptr);
+        std::string png = engine::EncodePng(_renderer->ReadPixels(w, h)), error;
+        if (png.empty() || !engine::SdlFile::WriteAll(_options.screenshot, png, &error)) {
+            engine::Log::Error("Cannot write the screenshot: " + (error.empty() ? "encoding failed" : error));
+            status = 1;
+        }
+    }
+    _runtime->Quit();
+    if (!_options.report.empty()) {
+        auto report = engine::RunReport::Build(_runtime->scene(), static_cast<int>(_frames),
+                                               engine::Time::timeAsDouble());
+        std::string text = report.dump(2) + "\n", error;
+        if (_options.report == "-") {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        } else if (!engine::SdlFile::WriteAll(_options.report, text, &error)) {
+            engine::Log::Error("Cannot write the report: " + error);
+            status = 1;
+        }
+    }
+    _runtime->UnloadScene();
+    return status;
+}
+
+int RunWindowed(const Options& options) {
+    WindowedRunner runner(options);
+    if (int status = runner.Open(); status != 0) return status;
+    while (runner.Frame()) runner.WaitForNextFrame();
+    return runner.Close();
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#pragma once
+// Turns SDL's events into the engine's: touches, mouse buttons and keys into InputFeed; minimise, focus and
+// the phone's background/foreground into Runtime pause; window close and quit into an orderly quit.
+//
+// Pointer positions are drawable pixels with the origin at the bottom-left. Every finger is its own pointer
+// (small ids from 0, reused once lifted). SDL's synthetic mouse-from-touch and touch-from-mouse events are
+// dropped so that no press counts twice.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class Runtime;
+
+class SdlEventPump {
+public:
+    explicit SdlEventPump(Runtime& runtime) : _runtime(runtime) {}
+
+    // The window's size in screen units and its drawable size in pixels (mouse events come in the former).
+    void SetViewport(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+
+    // Drains SDL's queue, then applies the pause state that results.
+    void Pump();
+    // One event (Pump calls it for each; the pause state is applied by Pump or by ApplyPause).
+    void Handle(const SDL_Event& event);
+    void ApplyPause();
+
+    bool quitRequested() const { return _quit; }
+    // Minimised or hidden: nothing needs drawing.
+    bool minimized() const { return _minimized; }
+    bool focused() const { return _focused; }
+
+    // The in-game pause menu (Escape): while it is open the game is paused and presses go to the menu.
+    bool menuOpen() const { return _menuOpen; }
+    void SetMenuOpen(bool open) { _menuOpen = open; }
+    // Presses made while the menu was open, in pixels (origin bottom-left), oldest first.
+    std::vector<Vector2> TakeMenuPresses();
+
+private:
+    Vector2 MousePixel(int x, int y) const;
+    Vector2 TouchPixel(float x, float y) const;
+    int PointerIdFor(int64_t touch, int64_t finger, bool create);
+    void ReleaseFinger(int64_t touch, int64_t finger);
+    void HandleWindowEvent(const SDL_Event& event);
+
+    struct Finger {
+        int64_t touch, finger;
+        int id;
+    };
+
+    Runtime& _runtime;
+    int _windowWidth = 1, _windowHeight = 1, _drawableWidth = 1, _drawableHeight = 1;
+    std::vector<Finger> _fingers;
+    std::vector<Vector2> _menuPresses;
+    bool _quit = false;
+    bool _minimized = false;
+    bool _focused = true;
+    bool _background = false;
+    bool _menuOpen = false;
+};
+
+}  // namespace engine

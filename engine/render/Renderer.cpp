@@ -1,0 +1,612 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Frustum.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PauseMenu.h"
+#include "engine/render/RenderSet.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Shaders.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMaxTargetSide = 8192;
+constexpr float kShadowCasterReach = 80.0f;  // metres towards the sun that can still cast into view
+
+struct LitUniforms {
+    GLint viewProjection, shadowMatrix, normalOffset, sunDirection, sunColor, ambientSky, ambientGround,
+        cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength;
+};
+struct SkyUniforms {
+    GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor;
+};
+LitUniforms g_lit;
+SkyUniforms g_sky;
+GLint g_shadowViewProjection, g_uiMatrix, g_uiAtlas;
+
+Vector3 Linear(const Color& c) {
+    return gl::ToLinear(c);
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::Create(std::string fontBytes, std::string* error) {
+    auto r = std::unique_ptr<Renderer>(new Renderer());
+    if (!r->Init(std::move(fontBytes), error)) return nullptr;
+    return r;
+}
+
+bool Renderer::Init(std::string fontBytes, std::string* error) {
+    std::string fontError;
+    if (!_font.Load(std::move(fontBytes), &fontError)) {
+        if (error) *error = "the font cannot be used: " + fontError;
+        return false;
+    }
+    _painter = std::make_unique<CanvasPainter>(_font);
+
+    _programs.lit = gl::BuildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, error);
+    if (!_programs.lit) return false;
+    _programs.shadow = gl::BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
+    if (!_programs.shadow) return false;
+    _programs.sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
+    if (!_programs.sky) return false;
+    _programs.ui = gl::BuildProgram("ui", shaders::kUiVertex, shaders::kUiFragment, error);
+    if (!_programs.ui) return false;
+
+    GLuint p = _programs.lit;
+    g_lit = {gl::Uniform(p, "uViewProjection"), gl::Uniform(p, "uShadowMatrix"),
+             gl::Uniform(p, "uNormalOffset"),   gl::Uniform(p, "uSunDirection"),
+             gl::Uniform(p, "uSunColor"),       gl::Uniform(p, "uAmbientSky"),
+             gl::Uniform(p, "uAmbientGround"),  gl::Uniform(p, "uCameraPosition"),
+             gl::Uniform(p, "uFogColor"),       gl::Uniform(p, "uFog"),
+             gl::Uniform(p, "uShadowMap"),      gl::Uniform(p, "uShadowTexel"),
+             gl::Uniform(p, "uShadowStrength")};
+    p = _programs.sky;
+    g_sky = {gl::Uniform(p, "uInverseViewProjection"),
+             gl::Uniform(p, "uSkyTop"),
+             gl::Uniform(p, "uSkyHorizon"),
+             gl::Uniform(p, "uSkyGround"),
+             gl::Uniform(p, "uSunDirection"),
+             gl::Uniform(p, "uSunColor")};
+    g_shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
+    g_uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
+    g_uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
+
+    glGenBuffers(1, &_instanceBuffer);
+    for (size_t i = 0; i < _meshes.size(); ++i) {
+        const MeshData& data = PrimitiveMesh(static_cast<PrimitiveType>(i));
+        GpuMesh& m = _meshes[i];
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+        for (GLuint loc = 2; loc <= 7; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+    }
+
+    glGenVertexArrays(1, &_uiVao);
+    glBindVertexArray(_uiVao);
+    glGenBuffers(1, &_uiVbo);
+    glGenBuffers(1, &_uiIbo);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _uiIbo);
+    const GLsizei stride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, local)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, shape)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glGenVertexArrays(1, &_skyVao);
+    glBindVertexArray(0);
+
+    glGenTextures(1, &_atlasTexture);
+    glBindTexture(GL_TEXTURE_2D, _atlasTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, nullptr);
+
+    glGenTextures(1, &_shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &_shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (error) *error = "the shadow map framebuffer is incomplete";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
+    return true;
+}
+
+Renderer::~Renderer() {
+    for (GpuMesh& m : _meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteBuffers(1, &_instanceBuffer);
+    glDeleteVertexArrays(1, &_uiVao);
+    glDeleteBuffers(1, &_uiVbo);
+    glDeleteBuffers(1, &_uiIbo);
+    glDeleteVertexArrays(1, &_skyVao);
+    glDeleteTextures(1, &_atlasTexture);
+    glDeleteTextures(1, &_shadowTexture);
+    glDeleteFramebuffers(1, &_shadowFbo);
+    glDeleteFramebuffers(1, &_msaaFbo);
+    glDeleteRenderbuffers(1, &_msaaColor);
+    glDeleteRenderbuffers(1, &_msaaDepth);
+    glDeleteFramebuffers(1, &_resolveFbo);
+    glDeleteRenderbuffers(1, &_resolveColor);
+    glDeleteRenderbuffers(1, &_resolveDepth);
+    for (GLuint program : {_programs.lit, _programs.shadow, _programs.sky, _programs.ui})
+        glDeleteProgram(program);
+}
+
+void Renderer::EnsureTarget(int width, int height) {
+    if (width == _targetWidth && height == _targetHeight && _resolveFbo) return;
+    glDeleteFramebuffers(1, &_msaaFbo);
+    glDeleteRenderbuffers(1, &_msaaColor);
+    glDeleteRenderbuffers(1, &_msaaDepth);
+    glDeleteFramebuffers(1, &_resolveFbo);
+    glDeleteRenderbuffers(1, &_resolveColor);
+    glDeleteRenderbuffers(1, &_resolveDepth);
+    _msaaFbo = _msaaColor = _msaaDepth = _resolveFbo = _resolveColor = _resolveDepth = 0;
+    _targetWidth = width;
+    _targetHeight = height;
+    _samples = std::min(4, _maxSamples);
+    if (_samples < 2) _samples = 0;
+
+    glGenFramebuffers(1, &_resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
+    glGenRenderbuffers(1, &_resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+    if (_samples == 0) {
+        glGenRenderbuffers(1, &_resolveDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, _resolveDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _resolveDepth);
+        return;
+    }
+    glGenFramebuffers(1, &_msaaFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _msaaFbo);
+    glGenRenderbuffers(1, &_msaaColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, _msaaColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msaaColor);
+    glGenRenderbuffers(1, &_msaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, _msaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _msaaDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("Multisampled scene target unavailable; drawing without multisampling");
+        _targetWidth = 0;
+        _maxSamples = 0;
+        EnsureTarget(width, height);
+    }
+}
+
+void Renderer::Draw(GLenum mode, GLsizei count, GLenum type, GLsizei instances) {
+    if (instances > 0) {
+        glDrawElementsInstanced(mode, count, type, nullptr, instances);
+    } else {
+        glDrawElements(mode, count, type, nullptr);
+        instances = 1;
+    }
+    ++_stats.drawCalls;
+    _stats.triangles += count / 3 * instances;
+}
+
+void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection) {
+    for (auto& b : _buckets) b.clear();
+    _transparent.clear();
+    _instances.clear();
+    _opaqueRanges.clear();
+    _transparentRanges.clear();
+    _shadowRanges.clear();
+    RenderSet* set = RenderSet::Of(&scene);
+    if (!set) return;
+    const Frustum frustum = Frustum::FromMatrix(viewProjection);
+    const Vector3 eye = camera.transform()->position();
+    for (MeshRenderer* r : set->meshRenderers) {
+        if (!r->isActiveAndEnabled()) continue;
+        Bounds b = r->worldBounds();
+        if (!frustum.Intersects(b)) {
+            ++_stats.culled;
+            continue;
+        }
+        Instance inst;
+        std::memcpy(inst.model, &r->transform()->localToWorldMatrix()[0][0], sizeof inst.model);
+        Vector3 c = Linear(r->material.color), e = Linear(r->material.emissive);
+        inst.color[0] = c.x;
+        inst.color[1] = c.y;
+        inst.color[2] = c.z;
+        inst.color[3] = math::Clamp01(r->material.color.a);
+        inst.emissive[0] = e.x;
+        inst.emissive[1] = e.y;
+        inst.emissive[2] = e.z;
+        inst.emissive[3] = math::Clamp01(r->material.shininess);
+        int mesh = static_cast<int>(r->mesh) < static_cast<int>(PrimitiveType::Count)
+                       ? static_cast<int>(r->mesh)
+                       : 0;
+        if (inst.color[3] < 0.999f) {
+            _transparent.push_back({math::SqrMagnitude(b.center() - eye), {mesh, inst}});
+        } else {
+            _buckets[static_cast<size_t>(mesh)].push_back(inst);
+        }
+        ++_stats.instances;
+    }
+    auto flush = [this](int mesh, std::vector<Range>& ranges) {
+        auto& bucket = _buckets[static_cast<size_t>(mesh)];
+        for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
+            size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
+            ranges.push_back({mesh, _instances.size(), n});
+            _instances.insert(_instances.end(), bucket.begin() + static_cast<ptrdiff_t>(i),
+                              bucket.begin() + static_cast<ptrdiff_t>(i + n));
+        }
+        bucket.clear();
+    };
+    for (int m = 0; m < static_cast<int>(PrimitiveType::Count); ++m) flush(m, _opaqueRanges);
+    // See-through things are drawn far to near; neighbours with the same mesh still share a draw.
+    std::stable_sort(_transparent.begin(), _transparent.end(),
+                     [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [d, item] : _transparent) {
+        if (_transparentRanges.empty() || _transparentRanges.back().mesh != item.first ||
+            _transparentRanges.back().count >= static_cast<size_t>(kMaxInstancesPerDraw))
+            _transparentRanges.push_back({item.first, _instances.size(), 0});
+        _instances.push_back(item.second);
+        ++_transparentRanges.back().count;
+    }
+}
+
+bool Renderer::PrepareShadows(const Camera& camera, const Light& light) {
+    const Transform* lt = light.transform();
+    Vector3 dir = math::Normalized(lt->forward());
+    if (math::SqrMagnitude(dir) < 0.5f) return false;
+    const float nearD = camera.nearClipPlane;
+    const float farD = std::min(camera.farClipPlane, light.shadowDistance);
+    if (farD <= nearD) return false;
+    const Transform* ct = camera.transform();
+    const Vector3 pos = ct->position(), fwd = ct->forward(), right = ct->right(), up = ct->up();
+    const float t = std::tan(math::Clamp(camera.fieldOfView, 1.0f, 179.0f) * 0.5f * math::Deg2Rad);
+    const float aspect = camera.aspect();
+    Vector3 corners[8];
+    int k = 0;
+    for (float d : {nearD, farD})
+        for (float sy : {-1.0f, 1.0f})
+            for (float sx : {-1.0f, 1.0f})
+                corners[k++] = pos + fwd * d + right * (sx * d * t * aspect) + up * (sy * d * t);
+    Vector3 centre(0.0f);
+    for (auto& c : corners) centre += c * 0.125f;
+    float radius = 0;
+    for (auto& c : corners) radius = std::max(radius, glm::length(c - centre));
+    // Whole metres and texel-sized steps keep the shadow edges from crawling as the camera moves.
+    radius = std::ceil(radius);
+    const Vector3 upHint = std::fabs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    const Matrix4 rotation = glm::lookAtLH(Vector3(0.0f), dir, upHint);
+    const float texel = 2.0f * radius / static_cast<float>(kShadowMapSize);
+    Vector3 lc = Vector3(rotation * Vector4(centre, 1.0f));
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+    centre = Vector3(glm::inverse(rotation) * Vector4(lc, 1.0f));
+    const Matrix4 view = glm::lookAtLH(centre - dir * (radius + kShadowCasterReach), centre, upHint);
+    const Matrix4 proj =
+        glm::orthoLH_NO(-radius, radius, -radius, radius, 0.0f, 2.0f * radius + kShadowCasterReach);
+    _lightViewProjection = proj * view;
+    const Matrix4 bias =
+        glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+    _shadowMatrix = bias * _lightViewProjection;
+    _shadowTexel = texel;
+    return true;
+}
+
+void Renderer::GatherCasters(Scene& scene) {
+    RenderSet* set = RenderSet::Of(&scene);
+    if (!set) return;
+    const Frustum frustum = Frustum::FromMatrix(_lightViewProjection);
+    for (auto& b : _buckets) b.clear();
+    for (MeshRenderer* r : set->meshRenderers) {
+        if (!r->castShadows || !r->isActiveAndEnabled() || r->material.color.a < 0.999f) continue;
+        if (!frustum.Intersects(r->worldBounds())) continue;
+        Instance inst;
+        std::memcpy(inst.model, &r->transform()->localToWorldMatrix()[0][0], sizeof inst.model);
+        std::memset(inst.color, 0, sizeof inst.color);
+        std::memset(inst.emissive, 0, sizeof inst.emissive);
+        int mesh = static_cast<int>(r->mesh) < static_cast<int>(PrimitiveType::Count)
+                       ? static_cast<int>(r->mesh)
+                       : 0;
+        _buckets[static_cast<size_t>(mesh)].push_back(inst);
+        ++_stats.shadowCasters;
+    }
+    for (int m = 0; m < static_cast<int>(PrimitiveType::Count); ++m) {
+        auto& bucket = _buckets[static_cast<size_t>(m)];
+        for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
+            size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
+            _shadowRanges.push_back({m, _instances.size(), n});
+            _instances.insert(_instances.end(), bucket.begin() + static_cast<ptrdiff_t>(i),
+                              bucket.begin() + static_cast<ptrdiff_t>(i + n));
+        }
+        bucket.clear();
+    }
+}
+
+void Renderer::DrawInstances(const std::vector<Range>& ranges, bool shadowPass) {
+    (void)shadowPass;
+    for (const Range& r : ranges) {
+        const GpuMesh& m = _meshes[static_cast<size_t>(r.mesh)];
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+        const size_t base = r.first * sizeof(Instance);
+        for (GLuint loc = 2; loc <= 5; ++loc)
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(base + offsetof(Instance, model) + (loc - 2) * 16));
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, color)));
+        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, emissive)));
+        Draw(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, static_cast<GLsizei>(r.count));
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::DrawSky(const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor) {
+    const Environment& env = RenderSettings::Current();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(_programs.sky);
+    gl::SetMatrix(g_sky.inverseViewProjection, glm::inverse(viewProjection));
+    gl::SetVec3(g_sky.top, Linear(env.skyTop));
+    gl::SetVec3(g_sky.horizon, Linear(env.skyHorizon));
+    gl::SetVec3(g_sky.ground, Linear(env.skyGround));
+    gl::SetVec3(g_sky.sunDirection, sunDirection);
+    gl::SetVec3(g_sky.sunColor, sunColor);
+    glBindVertexArray(_skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++_stats.drawCalls;
+    ++_stats.triangles;
+    glBindVertexArray(0);
+}
+
+void Renderer::UploadAtlas() {
+    if (!_font.dirty()) return;
+    glBindTexture(GL_TEXTURE_2D, _atlasTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, GL_RED,
+                    GL_UNSIGNED_BYTE, _font.pixels().data());
+    _font.ClearDirty();
+}
+
+void Renderer::DrawUi(const UiGeometry& geometry, const Matrix4& matrix) {
+    if (geometry.empty()) return;
+    UploadAtlas();
+    glUseProgram(_programs.ui);
+    gl::SetMatrix(g_uiMatrix, matrix);
+    glUniform1i(g_uiAtlas, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _atlasTexture);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(_uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.vertices.size() * sizeof(UiVertex)),
+                 geometry.vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.indices.size() * sizeof(uint32_t)),
+                 geometry.indices.data(), GL_STREAM_DRAW);
+    Draw(GL_TRIANGLES, static_cast<GLsizei>(geometry.indices.size()), GL_UNSIGNED_INT, 0);
+    glBindVertexArray(0);
+}
+
+void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu* menu) {
+    _stats = {};
+    windowWidth = std::max(1, windowWidth);
+    windowHeight = std::max(1, windowHeight);
+    const int rw = std::clamp(Screen::renderWidth(), 1, kMaxTargetSide);
+    const int rh = std::clamp(Screen::renderHeight(), 1, kMaxTargetSide);
+    EnsureTarget(rw, rh);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glFrontFace(GL_CW);  // our meshes wind outward-facing; the left-handed view shows them clockwise
+    const GLuint sceneFbo = _samples ? _msaaFbo : _resolveFbo;
+    Camera* camera = scene ? Camera::main() : nullptr;
+    Light* light = scene ? Light::main() : nullptr;
+    const Environment& env = RenderSettings::Current();
+    Vector3 sunDirection = math::Normalized(Vector3(0.35f, 0.8f, -0.45f));
+    Vector3 sunColor(0.0f);
+    if (light) {
+        sunDirection = -math::Normalized(light->transform()->forward());
+        sunColor = Linear(light->color) * std::max(0.0f, light->intensity);
+    }
+
+    Matrix4 viewProjection(1.0f);
+    if (camera) {
+        viewProjection = camera->projectionMatrix() * camera->worldToCameraMatrix();
+        Gather(*scene, *camera, viewProjection);
+        _shadowsOn = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(*camera, *light);
+        if (_shadowsOn) GatherCasters(*scene);
+
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+        const size_t bytes = _instances.size() * sizeof(Instance);
+        if (bytes > _instanceCapacity) {
+            _instanceCapacity = std::max(bytes, _instanceCapacity * 3 / 2);
+        }
+        if (_instanceCapacity > 0) {
+            // Orphaning the buffer each frame lets the driver keep drawing from last frame's copy.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr,
+                         GL_STREAM_DRAW);
+            if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _instances.data());
+        }
+
+        if (_shadowsOn) {
+            glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+            glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDisable(GL_CULL_FACE);  // flat pieces (planes) cast from both sides
+            glDisable(GL_BLEND);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            glUseProgram(_programs.shadow);
+            gl::SetMatrix(g_shadowViewProjection, _lightViewProjection);
+            DrawInstances(_shadowRanges, true);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glViewport(0, 0, rw, rh);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera) {
+        DrawSky(viewProjection, sunDirection, sunColor);
+    } else {
+        // No camera: a level view of the sky, so the window is never a black hole.
+        Matrix4 level = glm::perspectiveLH_NO(60.0f * math::Deg2Rad,
+                                              static_cast<float>(windowWidth) / windowHeight, 0.1f, 10.0f);
+        DrawSky(level, sunDirection, sunColor);
+    }
+
+    if (camera) {
+        glUseProgram(_programs.lit);
+        gl::SetMatrix(g_lit.viewProjection, viewProjection);
+        gl::SetMatrix(g_lit.shadowMatrix, _shadowMatrix);
+        glUniform1f(g_lit.normalOffset, _shadowTexel * 1.5f);
+        gl::SetVec3(g_lit.sunDirection, sunDirection);
+        gl::SetVec3(g_lit.sunColor, sunColor);
+        gl::SetVec3(g_lit.ambientSky, Linear(env.ambientSky) * env.ambientIntensity);
+        gl::SetVec3(g_lit.ambientGround, Linear(env.ambientGround) * env.ambientIntensity);
+        gl::SetVec3(g_lit.cameraPosition, camera->transform()->position());
+        gl::SetVec3(g_lit.fogColor, Linear(env.skyHorizon));
+        float fogRange = std::max(0.01f, env.fogEnd - env.fogStart);
+        gl::SetVec3(g_lit.fog, Vector3(env.fogStart, 1.0f / fogRange, env.fog ? 1.0f : 0.0f));
+        glUniform1i(g_lit.shadowMap, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform2f(g_lit.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+        glUniform1f(g_lit.shadowStrength, _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+        DrawInstances(_opaqueRanges, false);
+
+        if (!_transparentRanges.empty()) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            DrawInstances(_transparentRanges, false);
+        }
+
+        _ui.Clear();
+        _painter->PaintLines(*scene, *camera, _ui);
+        _painter->PaintWorld(*scene, *camera, _ui);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        DrawUi(_ui, viewProjection);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    if (_samples) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool scaled = rw != windowWidth || rh != windowHeight;
+    glBlitFramebuffer(0, 0, rw, rh, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                      scaled ? GL_LINEAR : GL_NEAREST);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_DEPTH_TEST);
+    _ui.Clear();
+    if (scene) _painter->PaintScreen(*scene, _ui);
+    if (menu) {
+        menu->Layout(windowWidth, windowHeight);
+        menu->Paint(_font, _ui);
+    }
+    DrawUi(_ui, glm::ortho(0.0f, static_cast<float>(windowWidth), 0.0f, static_cast<float>(windowHeight),
+                           -1.0f, 1.0f));
+}
+
+Image8 Renderer::ReadPixels(int windowWidth, int windowHeight) const {
+    Image8 image;
+    image.width = std::max(1, windowWidth);
+    image.height = std::max(1, windowHeight);
+    std::vector<uint8_t> raw(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL counts rows from the bottom; images are stored from the top.
+    image.rgba.resize(raw.size());
+    const size_t row = static_cast<size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(image.rgba.data() + static_cast<size_t>(y) * row,
+                    raw.data() + static_cast<size_t>(image.height - 1 - y) * row, row);
+    return image;
+}
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#pragma once
+// Draws a scene with GLES 3.0: the sun's shadow map, the sky, every MeshRenderer lit and instanced by mesh,
+// line renderers and world-space canvases into an offscreen target of the render resolution
+// (Screen::renderWidth/Height, multisampled where the device can), scaled to the window; then the screen
+// canvases on top at the window's own resolution, so text stays sharp when the scene is drawn smaller.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/CanvasPainter.h"
+#include "engine/render/FontAtlas.h"
+#include "engine/render/Gl.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/UiGeometry.h"
+
+namespace engine {
+
+class Scene;
+class Camera;
+class Light;
+class PauseMenu;
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int instances = 0;  // mesh renderers drawn in the main pass
+    int culled = 0;     // mesh renderers outside the view
+    int shadowCasters = 0;
+};
+
+class Renderer {
+public:
+    // Needs a current GLES 3.0 context and the bytes of a TrueType font. Null with *error set on failure.
+    static std::unique_ptr<Renderer> Create(std::string fontBytes, std::string* error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // One frame into the window's framebuffer (drawable pixels). scene may be null (sky only).
+    void Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu* menu = nullptr);
+    // The window's pixels as last drawn (call before the swap).
+    Image8 ReadPixels(int windowWidth, int windowHeight) const;
+
+    const RenderStats& stats() const { return _stats; }
+    int sceneTargetWidth() const { return _targetWidth; }
+    int sceneTargetHeight() const { return _targetHeight; }
+    int samples() const { return _samples; }
+    FontAtlas& font() { return _font; }
+
+    // Instanced batches are split at this many instances.
+    static constexpr int kMaxInstancesPerDraw = 4096;
+    static constexpr int kShadowMapSize = 2048;
+
+private:
+    Renderer() = default;
+    bool Init(std::string fontBytes, std::string* error);
+
+    struct Instance {
+        float model[16];
+        float color[4];
+        float emissive[4];  // rgb + shininess
+    };
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct Range {
+        int mesh;
+        size_t first, count;  // into _instances
+    };
+    struct Programs {
+        GLuint lit = 0, shadow = 0, sky = 0, ui = 0;
+    };
+
+    void EnsureTarget(int width, int height);
+    void Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection);
+    bool PrepareShadows(const Camera& camera, const Light& light);
+    void GatherCasters(Scene& scene);
+    void DrawInstances(const std::vector<Range>& ranges, bool shadowPass);
+    void DrawSky(const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor);
+    void DrawUi(const UiGeometry& geometry, const Matrix4& matrix);
+    void UploadAtlas();
+    // instances 0: a plain (not instanced) draw.
+    void Draw(GLenum mode, GLsizei count, GLenum type, GLsizei instances);
+
+    Programs _programs;
+    std::array<GpuMesh, static_cast<size_t>(PrimitiveType::Count)> _meshes{};
+    GLuint _instanceBuffer = 0;
+    size_t _instanceCapacity = 0;
+    GLuint _uiVao = 0, _uiVbo = 0, _uiIbo = 0;
+    GLuint _skyVao = 0;
+    GLuint _atlasTexture = 0;
+    GLuint _shadowTexture = 0, _shadowFbo = 0;
+    // Offscreen scene target: multisampled colour and depth, resolved into a single-sample buffer.
+    GLuint _msaaFbo = 0, _msaaColor = 0, _msaaDepth = 0;
+    GLuint _resolveFbo = 0, _resolveColor = 0, _resolveDepth = 0;
+    int _targetWidth = 0, _targetHeight = 0, _samples = 0, _maxSamples = 0;
+
+    FontAtlas _font;
+    std::unique_ptr<CanvasPainter> _painter;
+    UiGeometry _ui;
+    RenderStats _stats;
+
+    // Per-frame scratch, kept for its capacity.
+    std::vector<Instance> _instances;
+    std::array<std::vector<Instance>, static_cast<size_t>(PrimitiveType::Count)> _buckets;
+    std::vector<std::pair<float, std::pair<int, Instance>>> _transparent;
+    std::vector<Range> _opaqueRanges, _transparentRanges, _shadowRanges;
+    Matrix4 _lightViewProjection{1.0f};
+    Matrix4 _shadowMatrix{1.0f};
+    float _shadowTexel = 0.0f;  // world metres per shadow-map texel
+    bool _shadowsOn = false;
+};
+
+}  // namespace engine

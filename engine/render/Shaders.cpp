@@ -1,0 +1,217 @@
+#include "engine/render/Shaders.h"
+
+namespace engine::shaders {
+
+// Lighting happens in linear light; the result is tone-mapped softly (bright toy colours keep their hue
+// instead of clipping to white) and encoded to sRGB for the 8-bit target.
+#define ZORB_ENCODE                                            \
+    "vec3 Encode(vec3 c) {\n"                                  \
+    "    vec3 over = max(c - 0.8, 0.0);\n"                     \
+    "    c = min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));\n"  \
+    "    vec3 lo = c * 12.92;\n"                               \
+    "    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;\n" \
+    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"      \
+    "}\n"
+
+const char* const kLitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec4 aEmissive;
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vEmissive;
+out vec3 vShadow;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 m = mat3(model);
+    // The cofactor matrix carries normals through any scale; its sign fixes mirrored transforms.
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    float handedness = dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0;
+    vec3 n = normalize(cof * aNormal + vec3(0.0, 1e-8, 0.0)) * handedness;
+    vWorld = world.xyz;
+    vNormal = n;
+    vColor = aColor;
+    vEmissive = aEmissive;
+    vShadow = (uShadowMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kLitFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vEmissive;
+in vec3 vShadow;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+uniform float uShadowStrength;
+out vec4 fragColor;
+)" ZORB_ENCODE R"(
+float Shadow() {
+    if (uShadowStrength <= 0.0) return 1.0;
+    vec3 p = vShadow;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    // 3 x 3 taps of the hardware's 2 x 2 comparison filter: a soft, stable edge.
+    float sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
+    return mix(1.0, sum / 9.0, uShadowStrength);
+}
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPosition - vWorld);
+    float ndl = dot(n, uSunDirection);
+    // A slightly wrapped terminator reads softer, like painted plastic.
+    float diffuse = clamp((ndl + 0.2) / 1.2, 0.0, 1.0);
+    float shadow = Shadow();
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    float shininess = vEmissive.a;
+    vec3 h = normalize(uSunDirection + v);
+    float specular = pow(max(dot(n, h), 0.0), exp2(3.0 + 8.0 * shininess)) * shininess * 0.6 * step(0.0, ndl);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * 0.18;
+    vec3 albedo = vColor.rgb;
+    vec3 colour = albedo * (ambient + uSunColor * diffuse * shadow) + uSunColor * specular * shadow;
+    colour += rim * uAmbientSky + vEmissive.rgb;
+    float distance = length(vWorld - uCameraPosition);
+    float fog = uFog.z * clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
+    colour = mix(colour, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+    fragColor = vec4(Encode(colour), vColor.a);
+}
+)";
+
+const char* const kShadowVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+uniform mat4 uLightViewProjection;
+void main() {
+    gl_Position = uLightViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kShadowFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+const char* const kSkyVertex = R"(#version 300 es
+out vec2 vClip;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vClip = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vClip;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyGround;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+)" ZORB_ENCODE R"(
+void main() {
+    vec4 nearPoint = uInverseViewProjection * vec4(vClip, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(vClip, 1.0, 1.0);
+    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    vec3 colour;
+    if (dir.y >= 0.0) {
+        colour = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.55));
+    } else {
+        colour = mix(uSkyHorizon, uSkyGround, pow(min(-dir.y * 3.0, 1.0), 0.6));
+    }
+    float sun = max(dot(dir, uSunDirection), 0.0);
+    colour += uSunColor * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.12);
+    fragColor = vec4(Encode(colour), 1.0);
+}
+)";
+
+const char* const kUiVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUV;
+out vec2 vLocal;
+out vec4 vShape;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vLocal = aLocal;
+    vShape = aShape;
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPosition, 1.0);
+}
+)";
+
+// vShape: shapes (x >= 0) are (half width, half height, corner radius, w) with w > 0 a ring of that
+// thickness and w < 0 a soft shadow blurred by -w; glyphs (x < 0) are (-1, outline width, 0, outline
+// alpha) in distance-field units.
+const char* const kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+in vec2 vLocal;
+in vec4 vShape;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    if (vShape.x < 0.0) {
+        float d = texture(uAtlas, vUV).r;
+        float w = clamp(fwidth(d) * 0.75, 0.004, 0.25);
+        float glyph = smoothstep(0.5 - w, 0.5 + w, d) * vColor.a;
+        float edge = 0.5 - vShape.y;
+        float outline = vShape.y > 0.0 ? smoothstep(edge - w, edge + w, d) * vShape.w * vColor.a : 0.0;
+        float alpha = glyph + outline * (1.0 - glyph);
+        if (alpha <= 0.0) discard;
+        fragColor = vec4(vColor.rgb * (glyph / alpha), alpha);
+        return;
+    }
+    vec2 q = abs(vLocal) - vShape.xy + vShape.z;
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+    float alpha;
+    if (vShape.w < 0.0) {
+        alpha = 1.0 - smoothstep(vShape.w, -vShape.w, dist);
+    } else {
+        float aa = max(fwidth(dist), 1e-4);
+        alpha = clamp(0.5 - dist / aa, 0.0, 1.0);
+        if (vShape.w > 0.0) alpha *= clamp(0.5 + (dist + vShape.w) / aa, 0.0, 1.0);
+    }
+    alpha *= vColor.a;
+    if (alpha <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, alpha);
+}
+)";
+
+#undef ZORB_ENCODE
+
+}  // namespace engine::shaders

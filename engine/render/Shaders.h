@@ -1,0 +1,18 @@
+#pragma once
+// GLSL ES 3.00 sources of every program the renderer uses.
+namespace engine::shaders {
+
+// Lit, instanced: per-instance model matrix and material (locations 2..7).
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+// Depth only, instanced, for the sun's shadow map.
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+// Full-screen sky gradient behind everything.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+// Flat user-interface geometry: rounded rectangles, rings, soft shadows and distance-field glyphs.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
+}  // namespace engine::shaders

@@ -1,0 +1,265 @@
+// The whole game binary on the private Xvfb: screenshots checked where the scene and the layout put things,
+// and how the program starts and ends (no display, missing font, a termination signal).
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "GameProcess.h"
+#include "XvfbDisplay.h"
+#include "engine/EngineModule.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+using frontendtest::GameOptions;
+using frontendtest::GameRun;
+using frontendtest::RunGame;
+
+namespace {
+
+const std::string kContent = std::string(ZORB_FIXTURES_DIR) + "/frontend";
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    // Mean colour of a 5 x 5 block around a point given with the origin at the bottom-left.
+    Vector3 At(Vector2 p) const {
+        Vector3 sum(0.0f);
+        int n = 0;
+        int cx = static_cast<int>(p.x), cy = height - 1 - static_cast<int>(p.y);
+        for (int y = cy - 2; y <= cy + 2; ++y)
+            for (int x = cx - 2; x <= cx + 2; ++x) {
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                const uint8_t* px =
+                    &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+                sum += Vector3(px[0], px[1], px[2]);
+                ++n;
+            }
+        return n ? sum / static_cast<float>(n) : sum;
+    }
+    // Pixels inside a rectangle (origin bottom-left) that pass a test.
+    template <typename F>
+    int Count(const Rect& r, F pass) const {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+                int row = height - 1 - y;
+                if (x < 0 || row < 0 || x >= width || row >= height) continue;
+                const uint8_t* px =
+                    &rgb[(static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                         3];
+                n += pass(px[0], px[1], px[2]) ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+Png LoadPng(const std::string& path) {
+    Png png;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+    if (!data) return png;
+    png.rgb.assign(data, data + static_cast<size_t>(png.width) * static_cast<size_t>(png.height) * 3);
+    stbi_image_free(data);
+    return png;
+}
+
+float Luma(Vector3 c) {
+    return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
+}
+
+// Whether a ray meets an axis-aligned box (slab test), for checking the fixture's own geometry.
+bool RayHitsBox(Vector3 origin, Vector3 dir, Vector3 lo, Vector3 hi, float maxT) {
+    float t0 = 0, t1 = maxT;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(dir[a]) < 1e-8f) {
+            if (origin[a] < lo[a] || origin[a] > hi[a]) return false;
+            continue;
+        }
+        float n = (lo[a] - origin[a]) / dir[a], f = (hi[a] - origin[a]) / dir[a];
+        if (n > f) std::swap(n, f);
+        t0 = std::max(t0, n);
+        t1 = std::min(t1, f);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The fixture loaded here too, so the test knows where the camera puts things on a screen of that size.
+std::unique_ptr<Scene> LoadFixture(const char* scene, int width, int height) {
+    testsupport::ResetEngineClock();
+    RegisterEngine();
+    Resources::SetContentRoot(kContent);
+    Screen::SetSize(width, height);
+    std::string error;
+    auto s = SceneLoader::LoadFile(scene, &error);
+    EXPECT_TRUE(s) << error;
+    if (s) Scene::SetActive(s.get());
+    return s;
+}
+
+GameRun Shoot(const char* scene, const char* size, const std::string& png, const testsupport::TempDir& dir) {
+    GameOptions o;
+    o.args = {"--scene", scene,          "--content", kContent, "--frames",   "90",      "--size",
+              size,      "--screenshot", png,         "--mute", "--data-dir", dir.path()};
+    return RunGame(o);
+}
+
+}  // namespace
+
+TEST(Pictures, ShowSkyLitAndShadowedFloorAndTheBox) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    const std::string file = dir.File("shadows.png");
+    GameRun run = Shoot("scenes/Shadows.json", "640x360", file, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Png png = LoadPng(file);
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 360);
+
+    auto scene = LoadFixture("scenes/Shadows.json", 640, 360);
+    ASSERT_TRUE(scene);
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const Vector3 sun = scene->FindByPath("Sun")->transform()->forward();
+    const Vector3 lo(-0.75f, 0, -0.75f), hi(0.75f, 1.5f, 0.75f);  // the crate
+    const Vector3 eye = camera->transform()->position();
+    auto pixel = [&](Vector3 world) { return Vector2(camera->WorldToScreenPoint(world)); };
+    // A floor point in the crate's shadow that the camera can see, and a sunlit one.
+    const Vector3 inShadow = Vector3(0.375f, 1.2f, 0.375f) + sun * (1.2f / -sun.y);
+    const Vector3 inSun(-3.0f, 0.0f, -2.0f);
+    ASSERT_TRUE(RayHitsBox(inShadow, -sun, lo, hi, 100)) << "fixture: the point is shaded by the crate";
+    ASSERT_FALSE(RayHitsBox(inSun, -sun, lo, hi, 100)) << "fixture: the point is in the sun";
+    for (Vector3 p : {inShadow, inSun})
+        ASSERT_FALSE(RayHitsBox(eye, glm::normalize(p - eye), lo, hi, glm::length(p - eye) - 0.01f))
+            << "fixture: the camera sees the point";
+
+    const Vector3 sky = png.At({320, 357});
+    const Vector3 lit = png.At(pixel(inSun));
+    const Vector3 shade = png.At(pixel(inShadow));
+    const Vector3 crate = png.At(pixel({0, 0.75f, -0.75f}));
+    SCOPED_TRACE(testing::Message() << "sky " << sky.x << "," << sky.y << "," << sky.z << " lit " << lit.x
+                                    << "," << lit.y << "," << lit.z << " shade " << shade.x << "," << shade.y
+                                    << "," << shade.z << " crate " << crate.x << "," << crate.y << ","
+                                    << crate.z);
+    EXPECT_GT(sky.z, sky.x + 20) << "the sky is blue";
+    EXPECT_GT(Luma(sky), 150);
+    EXPECT_GT(lit.y, lit.x + 30) << "the floor is green";
+    EXPECT_GT(lit.y, lit.z + 30);
+    EXPECT_GT(shade.y, shade.x) << "the shadow is on the same green floor";
+    EXPECT_GT(Luma(lit), Luma(shade) * 1.3f) << "and clearly darker";
+    EXPECT_GT(Luma(shade), 25) << "but not black: the sky lights it";
+    EXPECT_GT(crate.x, crate.y + 60) << "the crate is red";
+    EXPECT_GT(crate.x, crate.z + 60);
+}
+
+TEST(Pictures, ScreenCanvasButtonAndTextAreWhereTheLayoutPutsThem) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    const std::string file = dir.File("canvas.png");
+    // Not the reference resolution: the scaler has to shrink the layout.
+    GameRun run = Shoot("scenes/Canvas.json", "960x540", file, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Png png = LoadPng(file);
+    ASSERT_EQ(png.width, 960);
+
+    auto scene = LoadFixture("scenes/Canvas.json", 960, 540);
+    ASSERT_TRUE(scene);
+    const Rect button = RectTransform::ScreenRectOf(*scene->FindByPath("MainCanvas/PlayButton"));
+    const Rect coins = RectTransform::ScreenRectOf(*scene->FindByPath("MainCanvas/Coins"));
+    ASSERT_NEAR(button.width, 300 * 0.75f, 0.5f);
+
+    auto orange = [](int r, int g, int b) { return r > 220 && g > 120 && g < 190 && b < 80; };
+    auto white = [](int r, int g, int b) { return r > 225 && g > 225 && b > 225; };
+    auto gold = [](int r, int g, int b) { return r > 200 && g > 170 && b < 120; };
+    Vector3 face = png.At({button.x + button.width * 0.08f, button.center().y});
+    EXPECT_TRUE(orange(static_cast<int>(face.x), static_cast<int>(face.y), static_cast<int>(face.z)))
+        << face.x << "," << face.y << "," << face.z;
+    const int area = static_cast<int>(button.width * button.height);
+    EXPECT_GT(png.Count(button, orange), area / 2) << "the button face fills its rectangle";
+    EXPECT_GT(png.Count(button, white), 150) << "the label's letters are on the button";
+    Rect left{button.x - 60, button.y, 40, button.height},
+        above{button.x, button.y + button.height + 20, button.width, 30};
+    EXPECT_EQ(png.Count(left, orange), 0) << "nothing orange outside the button";
+    EXPECT_EQ(png.Count(above, orange), 0);
+    EXPECT_GT(png.Count(coins, white), 100) << "the untagged run in the label's colour";
+    EXPECT_GT(png.Count(coins, gold), 60) << "the tagged run in its own colour";
+    Rect belowCoins{coins.x, coins.y - 80, coins.width, 60};
+    EXPECT_EQ(png.Count(belowCoins, gold), 0);
+}
+
+TEST(Program, WithoutADisplayItSaysSoOnOneLineAndExits3) {
+    testsupport::TempDir dir;
+    GameOptions o;
+    o.args = {"--frames", "5", "--mute", "--data-dir", dir.path()};
+    o.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    GameRun run = RunGame(o);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+}
+
+TEST(Program, AMissingFontIsAClearError) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    GameOptions o;
+    o.args = {"--scene", "scenes/Shadows.json", "--content", kContent, "--frames", "5",
+              "--mute",  "--data-dir",          dir.path()};
+    o.env = {{"ZORB_FONT", "/nonexistent/Font.ttf"}};
+    GameRun run = RunGame(o);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("font"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/nonexistent/Font.ttf"), std::string::npos) << run.err;
+}
+
+TEST(Program, WithoutAnAudioDeviceItPlaysSilentlyWithoutAnError) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    GameOptions o;
+    const std::string report = dir.File("report.json");
+    o.args = {"--scene",    "scenes/Shadows.json",
+              "--content",  kContent,
+              "--frames",   "3",
+              "--size",     "320x180",
+              "--report",   report,
+              "--data-dir", dir.path()};
+    o.env = {{"SDL_AUDIODRIVER", "no-such-driver"}};
+    GameRun run = RunGame(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(report);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    EXPECT_TRUE(json["errors"].empty()) << json["errors"].dump();
+}
+
+TEST(Program, ATerminationSignalQuitsInOrderWithStatus0) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    GameOptions o;
+    const std::string report = dir.File("report.json");
+    o.args = {"--scene",   "scenes/Shadows.json",
+              "--content", kContent,
+              "--seconds", "60",
+              "--size",    "320x180",
+              "--report",  report,
+              "--mute",    "--data-dir",
+              dir.path()};
+    o.terminateAfterSeconds = 1.5;
+    GameRun run = RunGame(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(report);
+    ASSERT_TRUE(in) << "the report is written on the way out";
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    EXPECT_GT(json["frames"].get<int>(), 10);
+}
