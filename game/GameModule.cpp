@@ -2,7 +2,38 @@
 
 #include "engine/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/platform/RunReport.h"
+#include "game/economy/CoinsManager.h"
+#include "game/controller/ButtonHighlighter.h"
+#include "game/controller/CameraRotation.h"
+#include "game/controller/InputCamera.h"
+#include "game/controller/Ladder.h"
+#include "game/controller/PlayerStateMachine.h"
 #include "game/economy/Save.h"
+#include "game/services/Ads.h"
+#include "game/services/AnalyticsSDK.h"
+#include "game/services/CallRate.h"
+#include "game/services/ChangeResolution.h"
+#include "game/services/FrameRateSetter.h"
+#include "game/services/ProjectQualitySettings.h"
+#include "game/services/Url.h"
+#include "game/world/Barrier.h"
+#include "game/world/Base.h"
+#include "game/world/Bots.h"
+#include "game/world/BotsNames.h"
+#include "game/world/HideTimer.h"
+#include "game/world/HoldButton.h"
+#include "game/world/LookAt.h"
+#include "game/world/TutorialLine.h"
+#include "game/world/BuyObject.h"
+#include "game/world/Conveyor.h"
+#include "game/world/IdleObject.h"
+#include "game/world/IncomeChanger.h"
+#include "game/world/Interact.h"
+#include "game/world/PlayerRaycast.h"
+#include "game/world/SpawnStealObject.h"
+#include "game/world/StealObject.h"
+#include "game/world/Zorblings.h"
 
 namespace game {
 
@@ -12,8 +43,52 @@ void RegisterGame() {
     done = true;
     engine::RegisterEngine();
     using engine::ComponentRegistry;
+    // controller
+    ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
+    ComponentRegistry::Register<Ladder>("Ladder");
+    ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");
+    ComponentRegistry::Register<InputCamera>("InputCamera");
+    ComponentRegistry::Register<CameraRotation>("CameraRotation");
     // economy
     ComponentRegistry::Register<Save>("Save");
+    ComponentRegistry::Register<CoinsManager>("CoinsManager");
+    // world
+    ComponentRegistry::Register<Zorblings>("Zorblings");
+    ComponentRegistry::Register<Base>("Base");
+    ComponentRegistry::Register<Conveyor>("Conveyor");
+    ComponentRegistry::Register<BuyObject>("BuyObject");
+    ComponentRegistry::Register<IdleObject>("IdleObject");
+    ComponentRegistry::Register<IncomeChanger>("IncomeChanger");
+    ComponentRegistry::Register<PlayerRaycast>("PlayerRaycast");
+    ComponentRegistry::Register<Interact>("Interact");
+    // stealing and barriers
+    ComponentRegistry::Register<StealObject>("StealObject");
+    ComponentRegistry::Register<SpawnStealObject>("SpawnStealObject");
+    ComponentRegistry::Register<Barrier>("Barrier");
+    // world helpers
+    ComponentRegistry::Register<Bots>("Bots");
+    ComponentRegistry::Register<BotsNames>("BotsNames");
+    ComponentRegistry::Register<TutorialLine>("TutorialLine");
+    ComponentRegistry::Register<LookAt>("LookAt");
+    ComponentRegistry::Register<HideTimer>("HideTimer");
+    ComponentRegistry::Register<HoldButton>("HoldButton");
+    // services
+    ComponentRegistry::Register<Ads>("Ads");
+    ComponentRegistry::Register<AnalyticsSDK>("AnalyticsSDK");
+    ComponentRegistry::Register<CallRate>("CallRate");
+    ComponentRegistry::Register<Url>("Url");
+    ComponentRegistry::Register<FrameRateSetter>("FrameRateSetter");
+    ComponentRegistry::Register<ProjectQualitySettings>("ProjectQualitySettings");
+    ComponentRegistry::Register<ChangeResolution>("ChangeResolution");
+    engine::RunReport::AddContributor("adverts", [](nlohmann::json& report, engine::Scene*) {
+        const Ads::Counts& c = Ads::counts();
+        report["adverts"] = {{"interstitialsShown", c.interstitialsShown},
+                             {"rewardedShown", c.rewardedShown},
+                             {"rewardsGranted", c.rewardsGranted}};
+    });
+    engine::RunReport::AddContributor("analyticsEvents", [](nlohmann::json& report, engine::Scene*) {
+        report["analyticsEvents"] = AnalyticsSDK::eventCount();
+    });
 }
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/platform/WebStorage.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -307,6 +308,10 @@ struct PreferencesStore::Impl {
         if (!memory && !SetJournal(why)) return OpenResult::Failed;
         if (!Prepare(why)) return OpenResult::Failed;
         if (!memory) KeepFilesOnClose(false);
+#ifdef __EMSCRIPTEN__
+        // In a page the file lives in memory; every commit asks for a copy in the browser's storage.
+        if (!memory) sqlite3_commit_hook(db, [](void*) { WebStorage::MarkChanged(); return 0; }, nullptr);
+#endif
         return OpenResult::Ok;
     }
 

@@ -3,12 +3,12 @@
 // first wait, then resumes at frame step 6 once the wait is over, in the order the waits began. A wait
 // never ends in the frame it began. Awaitables: WaitForSeconds (game time), WaitForSecondsRealtime,
 // NextFrame, WaitUntil, an AsyncOperation, and another Routine (runs it as a sub-routine).
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "engine/core/Event.h"
+#include "engine/routines/Coroutine.h"
 
 namespace engine {
 

@@ -3,6 +3,13 @@
 #include <filesystem>
 #include <string>
 
+// For tests that start other processes (fork, popen): the web build runs in one process and has none.
+#ifdef __EMSCRIPTEN__
+#define ZORB_SKIP_WITHOUT_PROCESSES() GTEST_SKIP() << "the web build cannot start another process"
+#else
+#define ZORB_SKIP_WITHOUT_PROCESSES() static_cast<void>(0)
+#endif
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed when the object dies.

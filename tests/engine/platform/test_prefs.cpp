@@ -17,6 +17,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "support/TestSupport.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -276,6 +277,7 @@ TEST_F(PrefsTest, KeysCanBeListedCheckedAndDeleted) {
 }
 
 TEST_F(PrefsTest, EveryAcknowledgedWriteSurvivesSigkill) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
     int acks[2];
     ASSERT_EQ(::pipe(acks), 0);
     pid_t child = ::fork();
@@ -424,6 +426,7 @@ TEST_F(PrefsTest, DatabasesMovedAsideInTheSameSecondKeepTheirOwnNames) {
 }
 
 TEST_F(PrefsTest, SecondProcessIsRefusedWhileTheFolderIsHeld) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
     int toChild[2], fromChild[2];
     ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(fromChild), 0);
@@ -478,6 +481,7 @@ TEST_F(PrefsTest, SecondProcessIsRefusedWhileTheFolderIsHeld) {
 }
 
 TEST_F(PrefsTest, FailedWriteIsLoggedWithTheKeyAndLosesNothing) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -41,6 +41,7 @@ RunResult RunGame(const std::string& args) {
 }  // namespace
 
 TEST(HeadlessRunner, ReportsFramesAndExitsCleanly) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
     testsupport::TempDir dir;
     auto r = RunGame("--headless --frames 120 --report - --data-dir " + dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
@@ -52,6 +53,7 @@ TEST(HeadlessRunner, ReportsFramesAndExitsCleanly) {
 }
 
 TEST(HeadlessRunner, RejectsBadCommandLines) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
     for (const char* args : {"--bogus", "--frames", "--frames 0", "--frames abc", "--seconds -1", "--seed x",
                              "--size 12", "--frames 10 --seconds 1", "--headless --now yesterday"}) {
         EXPECT_EQ(RunGame(args).status, 2) << args;
