@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 
+#include "app/Replay.h"
+#include "app/Trace.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -59,14 +61,48 @@ int RunHeadless(const Options& options) {
         return 1;
     }
 
-    const long long frameLimit = options.frames ? *options.frames
-                                                : static_cast<long long>((options.seconds ? *options.seconds : kDefaultSeconds) / kFrameSeconds + 0.5);
+    std::unique_ptr<ReplayDriver> replay;
+    // Replay times are game seconds; while paused the game clock stands still, so the replay's own clock
+    // goes on by the time spent paused (otherwise nothing could ever resume it).
+    double pausedSeconds = 0.0;
+    if (!options.replay.empty()) {
+        auto events = LoadReplay(options.replay, error);
+        if (!events) {
+            std::fprintf(stderr, "zorblings: %s\n", error.c_str());
+            engine::LocalTime::SetSource(nullptr);
+            return 2;
+        }
+        replay = std::make_unique<ReplayDriver>(std::move(*events), runtime);
+        runtime.platformEventPump = [&] { replay->Apply(engine::Time::timeAsDouble() + pausedSeconds); };
+    }
+    std::unique_ptr<Recorder> recorder;
+    if (!options.record.empty()) {
+        recorder = std::make_unique<Recorder>(options.record);
+        recorder->Attach(*runtime.scene());
+    }
+    if (!options.trace.empty() && !runtime.scene()->GetModule<TraceModule>().Open(options.trace)) return 1;
+
+    // With a replay and no run length, the run lasts until the replay says quit.
+    const bool untilReplayEnds = replay && !options.frames && !options.seconds;
+    const long long frameLimit =
+        options.frames ? *options.frames
+                       : static_cast<long long>((options.seconds ? *options.seconds : kDefaultSeconds) / kFrameSeconds + 0.5);
     long long frames = 0;
-    while (frames < frameLimit && !engine::Application::quitRequested() && !engine::QuitSignalReceived()) {
+    while ((untilReplayEnds || frames < frameLimit) && !engine::Application::quitRequested() &&
+           !engine::QuitSignalReceived() && !(replay && replay->QuitRequested())) {
         clock.Advance(kFrameSeconds);
+        if (runtime.paused()) {
+            pausedSeconds += kFrameSeconds;
+            if (replay) replay->Apply(engine::Time::timeAsDouble() + pausedSeconds);
+            if (pausedSeconds > 7 * 24 * 3600.0) break;  // paused for good: nothing more will happen
+            continue;
+        }
         runtime.Frame();
         ++frames;
+        if (recorder) recorder->Frame(engine::Time::timeAsDouble());
+        if (untilReplayEnds && replay->Finished()) break;
     }
+    if (recorder) recorder->Quit(engine::Time::timeAsDouble());
     runtime.Quit();
     auto report = engine::RunReport::Build(runtime.scene(), static_cast<int>(frames), engine::Time::timeAsDouble());
     bool ok = options.report.empty() || WriteReport(options.report, report);

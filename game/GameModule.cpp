@@ -3,6 +3,10 @@
 #include "engine/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/platform/RunReport.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/Scene.h"
+#include "game/controller/PlayerStateMachine.h"
+#include "game/controller/state_machine/StateTypeName.h"
 #include "game/economy/CoinsManager.h"
 #include "game/controller/ButtonHighlighter.h"
 #include "game/controller/CameraRotation.h"
@@ -33,6 +37,7 @@
 #include "game/world/PlayerRaycast.h"
 #include "game/world/SpawnStealObject.h"
 #include "game/world/StealObject.h"
+#include "game/world/WorldNotices.h"
 #include "game/world/Zorblings.h"
 
 namespace game {
@@ -80,6 +85,38 @@ void RegisterGame() {
     ComponentRegistry::Register<FrameRateSetter>("FrameRateSetter");
     ComponentRegistry::Register<ProjectQualitySettings>("ProjectQualitySettings");
     ComponentRegistry::Register<ChangeResolution>("ChangeResolution");
+    engine::RunReport::AddContributor("world", [](nlohmann::json& report, engine::Scene* scene) {
+        report["coins"] = CoinsManager::GetCoins();
+        nlohmann::json places = nlohmann::json::array();
+        nlohmann::json carried = nlohmann::json::array();
+        if (Base* base = scene ? scene->FindObjectOfType<Base>() : nullptr) {
+            for (size_t i = 0; i < base->places.size(); ++i) {
+                std::string key = Base::PlaceKey(static_cast<int>(i));
+                if (base->busyPlace[i] && Save::IsExist(key))
+                    places.push_back(Save::GetInt(key, -1));
+                else
+                    places.push_back(nullptr);
+            }
+        }
+        engine::GameObject* player = scene ? scene->FindWithTag("Player") : nullptr;
+        if (player) {
+            if (engine::Transform* drag = player->transform()->Find("DragPoint"))
+                for (engine::Transform* c : drag->children())
+                    if (auto* s = c->gameObject()->GetComponent<StealObject>()) carried.push_back(s->unitNumber);
+            engine::Vector3 p = player->transform()->position();
+            report["playerPosition"] = {p.x, p.y, p.z};
+            auto* machine = player->GetComponent<PlayerStateMachine>();
+            auto* state = machine ? machine->CurrentState() : nullptr;
+            report["playerState"] = state ? DemangledClassName(typeid(*state)) : "";
+        } else {
+            report["playerPosition"] = nullptr;
+            report["playerState"] = "";
+        }
+        report["places"] = places;
+        report["carried"] = carried;
+        report["noticesShown"] = NoticeCounts();
+        report["sounds"] = engine::AudioSource::PlaysByName();
+    });
     engine::RunReport::AddContributor("adverts", [](nlohmann::json& report, engine::Scene*) {
         const Ads::Counts& c = Ads::counts();
         report["adverts"] = {{"interstitialsShown", c.interstitialsShown},

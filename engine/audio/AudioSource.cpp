@@ -1,10 +1,21 @@
 #include "engine/audio/AudioSource.h"
 
+#include "engine/core/ProcessState.h"
+
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
+
+namespace {
+ProcessStatic<std::map<std::string, int>>& PlayCounts() {
+    static ProcessStatic<std::map<std::string, int>> counts({}, "sound plays");
+    return counts;
+}
+}  // namespace
+
+const std::map<std::string, int>& AudioSource::PlaysByName() { return *PlayCounts(); }
 
 void AudioSource::Play() {
     if (!clip || !isActiveAndEnabled()) {
@@ -17,6 +28,7 @@ void AudioSource::Play() {
     }
     if (_playing && _channel >= 0) Audio::backend().Stop(_channel);
     _channel = Audio::backend().Play(*clip.get(), math::Clamp01(volume), loop, this);
+    ++(*PlayCounts())[name()];
     _playing = true;
     _startedAt = Time::timeAsDouble();
 }

@@ -2,6 +2,9 @@
 // A sound on an object. Play starts the clip from the beginning (again, if it was playing); isPlaying is
 // true for the clip's length in game time, or until Stop for a looping source. Disabling the source or its
 // object stops it.
+#include <map>
+#include <string>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/scene/Component.h"
 
@@ -18,6 +21,8 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const;
+    // Plays per object name in this process, whatever the backend (the run report prints it).
+    static const std::map<std::string, int>& PlaysByName();
 
     void OnEnable() override;
     void OnDisable() override;

@@ -3,9 +3,16 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/scene/Scene.h"
 
 namespace game {
+
+namespace {
+engine::ProcessStatic<std::map<std::string, int>> g_counts({}, "notice counts");
+}
+
+const std::map<std::string, int>& NoticeCounts() { return *g_counts; }
 
 void ShowNotice(engine::Scene& scene, const char* notice) {
     engine::GameObject* canvas = scene.Find("GameCanvas");
@@ -15,6 +22,7 @@ void ShowNotice(engine::Scene& scene, const char* notice) {
         return;
     }
     t->gameObject()->SetActive(true);
+    ++(*g_counts)[notice];
 }
 
 }  // namespace game

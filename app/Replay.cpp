@@ -1,0 +1,298 @@
+#include "app/Replay.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/RectTransform.h"
+
+namespace app {
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kJoystickPath = "MainCanvas/Controls/Joystick";
+// The replay's presses use their own touch id so they never collide with a real finger or the mouse.
+constexpr int kReplayPointer = 4242;
+
+bool Number(const json& j, double& out) {
+    if (!j.is_number()) return false;
+    out = j.get<double>();
+    return std::isfinite(out);
+}
+
+bool Vec(const json& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        double v;
+        if (!Number(j[i], v)) return false;
+        out[i] = static_cast<float>(v);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, const std::string& label,
+                                                    std::string& error) {
+    std::vector<ReplayEvent> events;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    double last = 0;
+    auto fail = [&](const std::string& what) {
+        error = label + ":" + std::to_string(number) + ": " + what;
+        return std::nullopt;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        json j = json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return fail("expected a JSON object on the line");
+        ReplayEvent e;
+        if (!j.contains("t") || !Number(j["t"], e.t) || e.t < 0) return fail("\"t\" must be a number of seconds >= 0");
+        if (e.t < last) return fail("\"t\" goes backwards");
+        last = e.t;
+        int kinds = 0;
+        for (const char* k : {"joystick", "click", "key", "drag", "pause", "quit", "teleport"}) kinds += j.contains(k);
+        if (kinds != 1) return fail("expected exactly one of joystick, click, key, drag, pause, quit, teleport");
+        if (j.contains("joystick")) {
+            e.kind = ReplayEvent::Kind::Joystick;
+            if (!Vec(j["joystick"], &e.vec2.x, 2)) return fail("\"joystick\" must be [x, y]");
+            e.vec2 = engine::math::ClampMagnitude(e.vec2, 1.0f);
+        } else if (j.contains("click")) {
+            e.kind = ReplayEvent::Kind::Click;
+            if (!j["click"].is_string() || j["click"].get<std::string>().empty())
+                return fail("\"click\" must be an object path");
+            e.text = j["click"].get<std::string>();
+        } else if (j.contains("key")) {
+            e.kind = ReplayEvent::Kind::Key;
+            if (!j["key"].is_string()) return fail("\"key\" must be a key name");
+            e.text = j["key"].get<std::string>();
+            if (engine::KeyCodeFromName(e.text) == engine::KeyCode::None) return fail("unknown key \"" + e.text + "\"");
+            if (!j.contains("down") || !j["down"].is_boolean()) return fail("\"key\" needs \"down\": true or false");
+            e.flag = j["down"].get<bool>();
+        } else if (j.contains("drag")) {
+            e.kind = ReplayEvent::Kind::Drag;
+            const json& d = j["drag"];
+            if (!d.is_object() || !d.contains("from") || !d.contains("to") || !d.contains("seconds") ||
+                !Vec(d["from"], &e.from.x, 2) || !Vec(d["to"], &e.to.x, 2) || !Number(d["seconds"], e.seconds) ||
+                e.seconds < 0)
+                return fail("\"drag\" must be {\"from\": [x, y], \"to\": [x, y], \"seconds\": s}");
+        } else if (j.contains("pause")) {
+            e.kind = ReplayEvent::Kind::Pause;
+            if (!j["pause"].is_boolean()) return fail("\"pause\" must be true or false");
+            e.flag = j["pause"].get<bool>();
+        } else if (j.contains("quit")) {
+            e.kind = ReplayEvent::Kind::Quit;
+            if (j["quit"] != true) return fail("\"quit\" must be true");
+        } else {
+            e.kind = ReplayEvent::Kind::Teleport;
+            if (!Vec(j["teleport"], &e.vec3.x, 3)) return fail("\"teleport\" must be [x, y, z]");
+        }
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+std::optional<std::vector<ReplayEvent>> LoadReplay(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the replay";
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ParseReplay(ss.str(), path, error);
+}
+
+std::string ToJsonLine(const ReplayEvent& e) {
+    json j;
+    j["t"] = std::round(e.t * 1e4) / 1e4;
+    switch (e.kind) {
+        case ReplayEvent::Kind::Joystick: j["joystick"] = {e.vec2.x, e.vec2.y}; break;
+        case ReplayEvent::Kind::Click: j["click"] = e.text; break;
+        case ReplayEvent::Kind::Key:
+            j["key"] = e.text;
+            j["down"] = e.flag;
+            break;
+        case ReplayEvent::Kind::Drag:
+            j["drag"] = {{"from", {e.from.x, e.from.y}}, {"to", {e.to.x, e.to.y}}, {"seconds", e.seconds}};
+            break;
+        case ReplayEvent::Kind::Pause: j["pause"] = e.flag; break;
+        case ReplayEvent::Kind::Quit: j["quit"] = true; break;
+        case ReplayEvent::Kind::Teleport: j["teleport"] = {e.vec3.x, e.vec3.y, e.vec3.z}; break;
+    }
+    return j.dump();
+}
+
+// ------------------------------------------------------------------ driver
+
+ReplayDriver::ReplayDriver(std::vector<ReplayEvent> events, engine::Runtime& runtime)
+    : _events(std::move(events)), _runtime(runtime) {}
+
+void ReplayDriver::Apply(double gameTime) {
+    using engine::InputFeed;
+    if (_pendingRelease) {
+        InputFeed::PointerUp(kReplayPointer, _releaseAt);
+        _pendingRelease = false;
+    }
+    if (_drag) {
+        double f = _drag->seconds > 0 ? std::min(1.0, (gameTime - _dragStart) / _drag->seconds) : 1.0;
+        engine::Vector2 p = _drag->from + (_drag->to - _drag->from) * static_cast<float>(f);
+        if (f >= 1.0) {
+            InputFeed::MouseMove(_drag->to);
+            InputFeed::MouseUp(engine::PointerButton::Primary, _drag->to);
+            _drag.reset();
+        } else {
+            InputFeed::MouseMove(p);
+        }
+    }
+    // A small slack: event times are written rounded, frame times are sums of 1/60.
+    while (_next < _events.size() && _events[_next].t <= gameTime + 1e-6) Start(_events[_next++]);
+}
+
+void ReplayDriver::Start(const ReplayEvent& e) {
+    using engine::InputFeed;
+    engine::Scene* scene = _runtime.scene();
+    switch (e.kind) {
+        case ReplayEvent::Kind::Joystick: {
+            engine::GameObject* go = scene ? scene->FindByPath(kJoystickPath) : nullptr;
+            auto* stick = go ? go->GetComponent<engine::Joystick>() : nullptr;
+            if (!stick) {
+                engine::Log::Warning(std::string("Replay: no joystick at \"") + kJoystickPath + "\"");
+                return;
+            }
+            stick->SetKeyboardDirection(e.vec2);
+            return;
+        }
+        case ReplayEvent::Kind::Click: {
+            engine::GameObject* go = scene ? scene->FindByPath(e.text) : nullptr;
+            if (!go || !go->activeInHierarchy()) {
+                engine::Log::Warning("Replay: no active object \"" + e.text + "\" to click");
+                return;
+            }
+            // Through the event system, like a finger: press now, release next frame.
+            engine::Vector2 at = engine::RectTransform::ScreenRectOf(*go).center();
+            InputFeed::PointerDown(kReplayPointer, at);
+            _pendingRelease = true;
+            _releaseAt = at;
+            return;
+        }
+        case ReplayEvent::Kind::Key: {
+            engine::KeyCode key = engine::KeyCodeFromName(e.text);
+            if (e.flag)
+                InputFeed::KeyDown(key);
+            else
+                InputFeed::KeyUp(key);
+            return;
+        }
+        case ReplayEvent::Kind::Drag:
+            InputFeed::MouseMove(e.from);
+            InputFeed::MouseDown(engine::PointerButton::Primary, e.from);
+            _drag = e;
+            _dragStart = e.t;
+            return;
+        case ReplayEvent::Kind::Pause: _runtime.SetPaused(e.flag); return;
+        case ReplayEvent::Kind::Quit: _quit = true; return;
+        case ReplayEvent::Kind::Teleport: {
+            engine::GameObject* player = scene ? scene->FindWithTag("Player") : nullptr;
+            if (!player) {
+                engine::Log::Warning("Replay: no player to teleport");
+                return;
+            }
+            if (auto* body = player->GetComponent<engine::Rigidbody>()) {
+                body->SetPosition(e.vec3);
+                body->SetVelocity(engine::Vector3(0.0f));
+            } else {
+                player->transform()->SetPosition(e.vec3);
+            }
+            return;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ recorder
+
+Recorder::Recorder(const std::string& path) : _path(path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    _ok = static_cast<bool>(out);
+    if (!_ok) engine::Log::Error("Cannot write the recording to " + path);
+}
+
+void Recorder::Write(const ReplayEvent& e) {
+    if (!_ok) return;
+    std::ofstream out(_path, std::ios::binary | std::ios::app);
+    out << ToJsonLine(e) << "\n";
+}
+
+void Recorder::Attach(engine::Scene& scene) {
+    _scene = &scene;
+    for (auto* button : scene.FindObjectsOfType<engine::Button>()) {
+        std::string path;
+        for (engine::Transform* t = button->transform(); t; t = t->parent())
+            path = t->gameObject()->name() + (path.empty() ? "" : "/" + path);
+        button->onClick.Subscribe([this, path] {
+            ReplayEvent e;
+            e.kind = ReplayEvent::Kind::Click;
+            e.t = engine::Time::timeAsDouble();
+            e.text = path;
+            Write(e);
+        });
+    }
+}
+
+void Recorder::Frame(double gameTime) {
+    if (!_scene) return;
+    if (engine::GameObject* go = _scene->FindByPath(kJoystickPath)) {
+        if (auto* stick = go->GetComponent<engine::Joystick>()) {
+            engine::Vector2 d = stick->Direction();
+            if (engine::math::Magnitude(d - _stick) > 0.02f || (d == engine::Vector2(0.0f) && _stick != d)) {
+                _stick = d;
+                ReplayEvent e;
+                e.kind = ReplayEvent::Kind::Joystick;
+                e.t = gameTime;
+                e.vec2 = d;
+                Write(e);
+            }
+        }
+    }
+    bool space = engine::Input::GetKey(engine::KeyCode::Space);
+    if (space != _space) {
+        _space = space;
+        ReplayEvent e;
+        e.kind = ReplayEvent::Kind::Key;
+        e.t = gameTime;
+        e.text = "Space";
+        e.flag = space;
+        Write(e);
+    }
+}
+
+void Recorder::Pause(double gameTime, bool paused) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Pause;
+    e.t = gameTime;
+    e.flag = paused;
+    Write(e);
+}
+
+void Recorder::Quit(double gameTime) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Quit;
+    e.t = gameTime;
+    Write(e);
+}
+
+}  // namespace app

@@ -1,0 +1,78 @@
+#pragma once
+// Timed input as JSON lines, for --replay and --record. Each line has "t" (game seconds, never
+// decreasing) and one of: "joystick": [x, y] (held until changed; [0, 0] releases), "click": "Path/To/Button",
+// "key": "Space" with "down": true|false, "drag": {"from": [x, y], "to": [x, y], "seconds": s} (primary
+// pointer, screen pixels, origin bottom-left), "pause": true|false, "quit": true, "teleport": [x, y, z].
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class Runtime;
+class Scene;
+}  // namespace engine
+
+namespace app {
+
+struct ReplayEvent {
+    enum class Kind { Joystick, Click, Key, Drag, Pause, Quit, Teleport };
+    double t = 0;
+    Kind kind = Kind::Quit;
+    engine::Vector2 vec2{0.0f};  // joystick
+    engine::Vector3 vec3{0.0f};  // teleport
+    std::string text;            // click path, key name
+    bool flag = false;           // key down, pause
+    engine::Vector2 from{0.0f}, to{0.0f};
+    double seconds = 0;
+};
+
+// Parses a whole replay; on the first bad line returns nullopt with "file:line: what".
+std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, const std::string& label,
+                                                    std::string& error);
+std::optional<std::vector<ReplayEvent>> LoadReplay(const std::string& path, std::string& error);
+std::string ToJsonLine(const ReplayEvent& e);
+
+// Feeds a replay into the running game at frame step 1 of every frame.
+class ReplayDriver {
+public:
+    ReplayDriver(std::vector<ReplayEvent> events, engine::Runtime& runtime);
+    // Applies every event whose time has come; called from the runtime's platform event pump.
+    void Apply(double gameTime);
+    bool Finished() const { return _next >= _events.size() && !_drag && !_pendingRelease; }
+    bool QuitRequested() const { return _quit; }
+
+private:
+    void Start(const ReplayEvent& e);
+    std::vector<ReplayEvent> _events;
+    engine::Runtime& _runtime;
+    size_t _next = 0;
+    bool _quit = false;
+    bool _pendingRelease = false;
+    engine::Vector2 _releaseAt{0.0f};
+    std::optional<ReplayEvent> _drag;
+    double _dragStart = 0;
+};
+
+// Writes what the player does (joystick, buttons clicked, keys, pause, quit) as replay lines.
+class Recorder {
+public:
+    explicit Recorder(const std::string& path);
+    bool ok() const { return _ok; }
+    void Attach(engine::Scene& scene);  // subscribes to every button's click
+    void Frame(double gameTime);        // samples the joystick and the keys
+    void Pause(double gameTime, bool paused);
+    void Quit(double gameTime);
+
+private:
+    void Write(const ReplayEvent& e);
+    std::string _path;
+    bool _ok = false;
+    engine::Vector2 _stick{0.0f};
+    bool _space = false;
+    engine::Scene* _scene = nullptr;
+    std::string _buffer;
+};
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#include "app/Trace.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/controller/PlayerStateMachine.h"
+#include "game/controller/SurfaceTracker.h"
+#include "game/controller/state_machine/StateTypeName.h"
+
+namespace app {
+
+TraceModule::~TraceModule() {
+    if (_out) std::fclose(_out);
+}
+
+bool TraceModule::Open(const std::string& path) {
+    _out = std::fopen(path.c_str(), "wb");
+    if (!_out) engine::Log::Error("Cannot write the trace to " + path);
+    return _out != nullptr;
+}
+
+void TraceModule::OnFixedStep(float) {
+    if (!_out || !_scene) return;
+    // A scene without a player still gets its line per step, so step counts line up with the trace.
+    engine::GameObject* player = _scene->FindWithTag("Player");
+    auto* machine = player ? player->GetComponent<game::PlayerStateMachine>() : nullptr;
+    auto* body = player ? player->GetComponent<engine::Rigidbody>() : nullptr;
+    engine::Vector3 p = player ? player->transform()->position() : engine::Vector3(0.0f);
+    engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.0f);
+    nlohmann::json line;
+    line["t"] = engine::Time::fixedTime();
+    auto* state = machine ? machine->CurrentState() : nullptr;
+    line["state"] = state ? game::DemangledClassName(typeid(*state)) : "";
+    line["pos"] = {p.x, p.y, p.z};
+    line["vel"] = {v.x, v.y, v.z};
+    line["grounded"] = machine && machine->HasStarted() ? machine->SurfaceTracker().IsGrounded() : false;
+    std::string text = line.dump();
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), _out);
+}
+
+}  // namespace app

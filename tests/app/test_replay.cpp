@@ -1,0 +1,101 @@
+// Replay files: what they accept, what they refuse, and a replay driving a headless run to its report.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Replay.h"
+#include "support/TestSupport.h"
+
+using app::ParseReplay;
+using app::ReplayEvent;
+
+TEST(ReplayTest, ParsesEveryKindAndRoundTrips) {
+    std::string text =
+        "{\"t\": 0, \"joystick\": [0, 1]}\n"
+        "\r\n"
+        "{\"t\": 0.5, \"click\": \"MainCanvas/Controls/JumpButton\"}\r\n"
+        "{\"t\": 0.5, \"key\": \"Space\", \"down\": true}\n"
+        "{\"t\": 1, \"drag\": {\"from\": [10, 20], \"to\": [110, 20], \"seconds\": 0.25}}\n"
+        "{\"t\": 2, \"pause\": true}\n"
+        "{\"t\": 2, \"teleport\": [1, 2, 3]}\n"
+        "{\"t\": 3, \"quit\": true}\n";
+    std::string error;
+    auto events = ParseReplay(text, "r.jsonl", error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 7u);
+    EXPECT_EQ((*events)[0].kind, ReplayEvent::Kind::Joystick);
+    EXPECT_EQ((*events)[1].text, "MainCanvas/Controls/JumpButton");
+    EXPECT_TRUE((*events)[2].flag);
+    EXPECT_FLOAT_EQ((*events)[3].to.x, 110.0f);
+    EXPECT_EQ((*events)[6].kind, ReplayEvent::Kind::Quit);
+    std::string again;
+    for (auto& e : *events) again += app::ToJsonLine(e) + "\n";
+    auto reparsed = ParseReplay(again, "again", error);
+    ASSERT_TRUE(reparsed) << error;
+    EXPECT_EQ(reparsed->size(), events->size());
+}
+
+TEST(ReplayTest, RefusesBadLinesNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{\"t\": 1, \"quit\": true}\n{\"t\": 0.5, \"quit\": true}", "r:2: \"t\" goes backwards"},
+        {"not json", "r:1: expected a JSON object"},
+        {"{\"joystick\": [0, 1]}", "r:1: \"t\" must be"},
+        {"{\"t\": -1, \"quit\": true}", "r:1: \"t\" must be"},
+        {"{\"t\": 0}", "r:1: expected exactly one of"},
+        {"{\"t\": 0, \"quit\": true, \"pause\": true}", "expected exactly one of"},
+        {"{\"t\": 0, \"joystick\": [0]}", "\"joystick\" must be [x, y]"},
+        {"{\"t\": 0, \"key\": \"Hyper\", \"down\": true}", "unknown key \"Hyper\""},
+        {"{\"t\": 0, \"key\": \"Space\"}", "needs \"down\""},
+        {"{\"t\": 0, \"drag\": {\"from\": [0, 0]}}", "\"drag\" must be"},
+        {"{\"t\": 0, \"teleport\": [1, 2, \"x\"]}", "\"teleport\" must be [x, y, z]"},
+        {"{\"t\": 1e999, \"quit\": true}", "r:1:"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseReplay(c.text, "r", error)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error << "\nwanted: " << c.expected;
+    }
+}
+
+namespace {
+int RunGame(const std::string& args, std::string& out) {
+    std::string cmd = std::string(ZORB_BINARY) + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST(ReplayTest, HeadlessRunEndsAtTheReplaysQuitAndTracesEveryStep) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.File("r.jsonl")) << "{\"t\": 0.5, \"pause\": true}\n{\"t\": 1.5, \"pause\": false}\n"
+                                          "{\"t\": 2.0, \"quit\": true}\n";
+    std::string out;
+    int status = RunGame("--headless --data-dir " + dir.path() + " --replay " + dir.File("r.jsonl") + " --trace " +
+                             dir.File("trace.jsonl") + " --report -",
+                         out);
+    ASSERT_EQ(status, 0) << out;
+    auto report = nlohmann::json::parse(out);
+    // Two seconds of replay time, one of them paused: one game second ran.
+    EXPECT_NEAR(report["gameSeconds"].get<double>(), 1.0, 0.02);
+    std::ifstream trace(dir.File("trace.jsonl"));
+    int lines = 0;
+    std::string line;
+    while (std::getline(trace, line)) ++lines;
+    EXPECT_NEAR(lines, 50, 1);  // 0.02 s physics steps
+    std::ofstream(dir.File("bad.jsonl")) << "{\"t\": 1}\n";
+    out.clear();
+    EXPECT_EQ(RunGame("--headless --data-dir " + dir.path() + " --replay " + dir.File("bad.jsonl"), out), 2);
+}
