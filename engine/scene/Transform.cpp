@@ -7,15 +7,10 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    // Iterative so deep hierarchies cannot overflow the stack.
-    std::vector<Transform*> stack{this};
-    while (!stack.empty()) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        t->_dirty = true;
-        ++t->_changeCount;
-        for (Transform* c : t->_children) stack.push_back(c);
-    }
+    // Recursive: scene hierarchies are a few levels deep, and this runs for every move, so no heap work.
+    _dirty = true;
+    ++_changeCount;
+    for (Transform* c : _children) c->MarkDirty();
 }
 
 void Transform::Recompute() const {
