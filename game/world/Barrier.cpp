@@ -6,6 +6,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
+#include "game/services/Ads.h"
 
 namespace game {
 
@@ -22,8 +23,15 @@ void Barrier::Start() {
     } else {
         sound = ChildSound(transform(), "Block");
         errorSound = ChildSound(transform(), "ErrorBlock");
+        // The "lock base" advert's reward is this barrier's long lock.
+        _rewardToken = Ads::rewardBlockEvent->Subscribe([this] { RewardBlock(); });
     }
     StartRoutine(Block());
+}
+
+void Barrier::OnDestroy() {
+    if (_rewardToken) Ads::rewardBlockEvent->Unsubscribe(_rewardToken);
+    _rewardToken = 0;
 }
 
 void Barrier::OnTriggerEnter(engine::Collider& other) {

@@ -4,6 +4,7 @@
 // "DepartPoint" and destroys the carried unit.
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
     void RewardBlock();
+    void OnDestroy() override;
 
     template <class R>
     static void Reflect(R& r) {
@@ -41,6 +43,7 @@ public:
 private:
     engine::Routine Block();
     void SetCapsules(bool enabled);
+    engine::EventToken _rewardToken = 0;
 };
 
 }  // namespace game

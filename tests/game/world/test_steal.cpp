@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/GameModule.h"
 #include "game/economy/Save.h"
+#include "game/services/Ads.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
 #include "game/world/SpawnStealObject.h"
@@ -252,6 +253,20 @@ TEST_F(BarrierTest, RewardBlockLocksForTenMinutesAndOverlappingRunsEachOpen) {
     EXPECT_TRUE(b->isBlock);
     Seconds(0.4);  // 600 s after RewardBlock: that run opens it, cutting the player's lock short
     EXPECT_FALSE(b->isBlock);
+}
+
+TEST_F(BarrierTest, TheLockBaseAdvertsRewardLocksOnlyTheOwnBase) {
+    Barrier* own = Make(false);
+    Barrier* other = Make(true);
+    Seconds(61);
+    ASSERT_FALSE(own->isBlock);
+    bool otherWasLocked = other->isBlock;
+    Ads::rewardBlockEvent->Raise();  // what a watched "lock base" advert grants
+    EXPECT_TRUE(own->isBlock);
+    EXPECT_EQ(own->duration, Barrier::kRewardSeconds);
+    EXPECT_EQ(other->isBlock, otherWasLocked);
+    scene.reset();  // a destroyed barrier no longer listens
+    Ads::rewardBlockEvent->Raise();
 }
 
 TEST_F(BarrierTest, CyclingLocksWithShortOpenWindowsAndSwitchesCapsules) {
