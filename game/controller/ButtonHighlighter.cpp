@@ -2,8 +2,12 @@
 
 namespace game {
 
-void ButtonHighlighter::ShowHighlighter() { _highlighter->SetActive(true); }
+void ButtonHighlighter::ShowHighlighter() {
+    if (_highlighter) _highlighter->SetActive(true);
+}
 
-void ButtonHighlighter::HideHighlighter() { _highlighter->SetActive(false); }
+void ButtonHighlighter::HideHighlighter() {
+    if (_highlighter) _highlighter->SetActive(false);
+}
 
 }  // namespace game

@@ -14,7 +14,8 @@ public:
 
     template <class R>
     static void Reflect(R& r) {
-        r.Field("_highlighter", &ButtonHighlighter::_highlighter, "the highlight graphic; active = highlighted");
+        r.Field("_highlighter", &ButtonHighlighter::_highlighter,
+                "the highlight graphic; active = highlighted");
     }
 
 private:

@@ -20,7 +20,8 @@ public:
     // `current` (the shortest way round), then a critically damped spring of angular frequency
     // 2 / smoothTime moves `current` and `velocity` towards it over deltaTime, with no speed limit and never
     // past the target (an overshooting step ends on the target with the velocity zero).
-    static float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float deltaTime);
+    static float SmoothDampAngle(float current, float target, float& velocity, float smoothTime,
+                                 float deltaTime);
 
     void Awake() override;
     void LateUpdate() override;
@@ -54,9 +55,9 @@ private:
     float targetPitch = 0.0f;
     float currentYaw = 0.0f;
     float currentPitch = 0.0f;
-    float yawVelocity = 0.0f;    // degrees per second
-    float pitchVelocity = 0.0f;  // degrees per second
-    float smoothTime = 0.12f;    // seconds
+    float yawVelocity = 0.0f;             // degrees per second
+    float pitchVelocity = 0.0f;           // degrees per second
+    float smoothTime = 0.12f;             // seconds
     engine::Vector2 _pendingInput{0.0f};  // drag input since the last late frame
     bool _isDragging = false;
     engine::Vector2 _prevInput{0.0f};  // last drag value received

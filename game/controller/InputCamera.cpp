@@ -1,5 +1,6 @@
 #include "game/controller/InputCamera.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 
 namespace game {
@@ -14,12 +15,24 @@ engine::CanvasScaler* InputCamera::CanvasScaler() {
 }
 
 float InputCamera::AspectRatioDelta() {
-    if (_aspectRatioDelta < 0.0f)
-        _aspectRatioDelta = static_cast<float>(engine::Screen::width()) / CanvasScaler()->referenceResolution.x;
+    if (_aspectRatioDelta < 0.0f) {
+        engine::CanvasScaler* scaler = CanvasScaler();
+        float reference = scaler ? scaler->referenceResolution.x : 0.0f;
+        if (reference > 0.0f) {
+            _aspectRatioDelta = static_cast<float>(engine::Screen::width()) / reference;
+        } else {
+            // A scene error: drags then count in plain pixels rather than dividing by nothing.
+            engine::Log::Error("InputCamera on \"" + name() +
+                               "\": no canvas scaler with a reference width above it");
+            _aspectRatioDelta = 1.0f;
+        }
+    }
     return _aspectRatioDelta;
 }
 
-Vector2 InputCamera::InputDelta() { return _inputDelta * 0.01f / AspectRatioDelta(); }
+Vector2 InputCamera::InputDelta() {
+    return _inputDelta * 0.01f / AspectRatioDelta();
+}
 
 void InputCamera::OnBeginDrag(const PointerEventData& data) {
     if (data.button != PointerButton::Primary) return;

@@ -32,8 +32,9 @@ public:
 
     template <class R>
     static void Reflect(R& r) {
-        r.Field("_canvasScaler", &InputCamera::_canvasScaler, "source of the reference resolution; else the "
-                                                               "first canvas scaler at or above this object");
+        r.Field("_canvasScaler", &InputCamera::_canvasScaler,
+                "source of the reference resolution; else the "
+                "first canvas scaler at or above this object");
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "game/controller/InputPlayer.h"
 
+#include <string>
+
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "game/controller/ButtonHighlighter.h"
 
@@ -10,10 +13,10 @@ void InputPlayer::SetIsRunning(bool value) {
     _isRunning = value;
     if (value) {
         RunPerformed.Raise();
-        _runButtonHighlighter->ShowHighlighter();
+        if (_runButtonHighlighter) _runButtonHighlighter->ShowHighlighter();
     } else {
         RunCancelled.Raise();
-        _runButtonHighlighter->HideHighlighter();
+        if (_runButtonHighlighter) _runButtonHighlighter->HideHighlighter();
     }
 }
 
@@ -26,12 +29,25 @@ void InputPlayer::SetIsCrouching(bool value) {
         CrouchCancelled.Raise();
 }
 
+namespace {
+// The buttons are scene data; a missing one is reported and that control simply does nothing.
+bool Present(const engine::Ref<engine::Button>& button, const char* field) {
+    if (button) return true;
+    engine::Log::Error(std::string("InputPlayer: no button set for ") + field);
+    return false;
+}
+}  // namespace
+
 void InputPlayer::Start() {
-    _runButtonHighlighter = _runButton->GetComponent<ButtonHighlighter>();
-    _jumpButton->onClick.Subscribe(this, &InputPlayer::OnJumpButtonClicked);
-    _runButton->onClick.Subscribe(this, &InputPlayer::OnRunButtonClicked);
-    _crouchButton->onClick.Subscribe(this, &InputPlayer::OnCrouchButtonClicked);
-    _skinButton->onClick.Subscribe(this, &InputPlayer::OnSkinButtonClicked);
+    if (_runButton) _runButtonHighlighter = _runButton->GetComponent<ButtonHighlighter>();
+    if (Present(_jumpButton, "_jumpButton"))
+        _jumpButton->onClick.Subscribe(this, &InputPlayer::OnJumpButtonClicked);
+    if (Present(_runButton, "_runButton"))
+        _runButton->onClick.Subscribe(this, &InputPlayer::OnRunButtonClicked);
+    if (Present(_crouchButton, "_crouchButton"))
+        _crouchButton->onClick.Subscribe(this, &InputPlayer::OnCrouchButtonClicked);
+    if (Present(_skinButton, "_skinButton"))
+        _skinButton->onClick.Subscribe(this, &InputPlayer::OnSkinButtonClicked);
 }
 
 void InputPlayer::Update() {
@@ -45,12 +61,20 @@ void InputPlayer::Dispose() {
     if (_skinButton) _skinButton->onClick.Unsubscribe(this, &InputPlayer::OnSkinButtonClicked);
 }
 
-void InputPlayer::OnJumpButtonClicked() { JumpPerformed.Raise(); }
+void InputPlayer::OnJumpButtonClicked() {
+    JumpPerformed.Raise();
+}
 
-void InputPlayer::OnRunButtonClicked() { SetIsRunning(!_isRunning); }
+void InputPlayer::OnRunButtonClicked() {
+    SetIsRunning(!_isRunning);
+}
 
-void InputPlayer::OnCrouchButtonClicked() { CrouchPerformed.Raise(); }
+void InputPlayer::OnCrouchButtonClicked() {
+    CrouchPerformed.Raise();
+}
 
-void InputPlayer::OnSkinButtonClicked() { SkinButtonClicked.Raise(); }
+void InputPlayer::OnSkinButtonClicked() {
+    SkinButtonClicked.Raise();
+}
 
 }  // namespace game

@@ -25,11 +25,19 @@ PlayerStateMachine::~PlayerStateMachine() = default;
 void PlayerStateMachine::Start() {
     _rigidbody = GetComponent<engine::Rigidbody>();
     _collider = GetComponent<engine::CapsuleCollider>();
+    if (!_rigidbody || !_collider || !_camera) {
+        // A scene error: without these there is nothing to move or steer by. Stop rather than crash.
+        engine::Log::Error("PlayerStateMachine on \"" + name() +
+                           "\" needs a Rigidbody and a CapsuleCollider on its object" +
+                           " and a Camera reference; it is switched off");
+        SetEnabled(false);
+        return;
+    }
     _config = PlayerConfig::Load(*scene());
     if (!_config) {
         // The load logged what is wrong with the file; the player still moves, on the defaults.
-        engine::Log::Error("The player runs on the tuning defaults: \"" + std::string(PlayerConfig::kResourcePath) +
-                           "\" could not be loaded");
+        engine::Log::Error("The player runs on the tuning defaults: \"" +
+                           std::string(PlayerConfig::kResourcePath) + "\" could not be loaded");
         _config = std::make_shared<PlayerConfig>();
     }
     _surfaceTracker = std::make_unique<game::SurfaceTracker>(*this);
@@ -50,11 +58,16 @@ void PlayerStateMachine::Start() {
 
     SetState<WalkState>();
     _input.Start();
+    _ready = true;
 }
 
-void PlayerStateMachine::OnUpdate() { _input.Update(); }
+void PlayerStateMachine::OnUpdate() {
+    if (_ready) _input.Update();
+}
 
-void PlayerStateMachine::OnFixedUpdate() { _surfaceTracker->Update(); }
+void PlayerStateMachine::OnFixedUpdate() {
+    if (_ready) _surfaceTracker->Update();
+}
 
 void PlayerStateMachine::InstantiateSkins() {
     _skinInstances.clear();
@@ -92,7 +105,8 @@ bool PlayerStateMachine::CheckLedgeGrab(Vector3& ledgePoint) const {
 
     // A top just ahead of the player...
     engine::RaycastHit top;
-    if (!engine::Physics::Raycast(p + worldUp * h + f * 0.8f, worldDown, top, 0.5f, mask, ignoreTriggers)) return false;
+    if (!engine::Physics::Raycast(p + worldUp * h + f * 0.8f, worldDown, top, 0.5f, mask, ignoreTriggers))
+        return false;
     Vector3 point = top.point;
     // ...high enough to be a ledge, not a step...
     if (!(point.y > p.y + height * 0.5f + 0.1f)) return false;
@@ -101,7 +115,8 @@ bool PlayerStateMachine::CheckLedgeGrab(Vector3& ledgePoint) const {
     // ...and room for a standing player on it.
     Vector3 m = point + t->rotation() * _collider->center;
     float s = std::max(height * 0.5f - radius, 0.0f);
-    if (engine::Physics::CheckCapsule(m - u * s, m + u * s, radius * 0.95f, mask, ignoreTriggers)) return false;
+    if (engine::Physics::CheckCapsule(m - u * s, m + u * s, radius * 0.95f, mask, ignoreTriggers))
+        return false;
     ledgePoint = point + worldUp * 0.1f;
     return true;
 }

@@ -62,6 +62,9 @@ public:
     // on it; false with ledgePoint zero otherwise. Changes nothing else.
     bool CheckLedgeGrab(engine::Vector3& ledgePoint) const;
 
+    // Started with everything it needs (a scene missing its rigid body, capsule or camera leaves it off).
+    bool IsReady() const { return _ready; }
+
     void Start() override;
 
     template <class R>
@@ -89,6 +92,7 @@ private:
     engine::Ref<engine::GameObject> _currentSkin;
     std::vector<engine::Ref<engine::GameObject>> _skinInstances;
     std::unique_ptr<game::SkinChanger> _skinChanger;
+    bool _ready = false;
 };
 
 }  // namespace game

@@ -14,7 +14,9 @@ SkinChanger::SkinChanger(PlayerStateMachine& player) : _player(player) {
     _subscribed = true;
 }
 
-SkinChanger::~SkinChanger() { Dispose(); }
+SkinChanger::~SkinChanger() {
+    Dispose();
+}
 
 void SkinChanger::Dispose() {
     if (!_subscribed) return;

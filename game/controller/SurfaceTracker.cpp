@@ -12,7 +12,9 @@ using engine::Vector3;
 SurfaceTracker::SurfaceTracker(PlayerStateMachine& player)
     : _characterCollider(player.Collider()), _config(&player.Config()), _player(player) {}
 
-void SurfaceTracker::Update() { GroundCast(); }
+void SurfaceTracker::Update() {
+    GroundCast();
+}
 
 void SurfaceTracker::SetIsGrounded(bool value) {
     if (value == _isGrounded) return;
@@ -47,7 +49,8 @@ void SurfaceTracker::GroundCast() {
     float root = std::sqrt(glm::dot(_hit.normal, _hit.normal) * glm::dot(worldUp, worldUp));
     float angle = 0.0f;
     if (root >= 1e-15f)
-        angle = std::acos(engine::math::Clamp(glm::dot(_hit.normal, worldUp) / root, -1.0f, 1.0f)) * 57.29578f;
+        angle =
+            std::acos(engine::math::Clamp(glm::dot(_hit.normal, worldUp) / root, -1.0f, 1.0f)) * 57.29578f;
     SetIsGrounded(angle <= _config->SlopeLimit());
 }
 

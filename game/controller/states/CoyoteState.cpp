@@ -7,13 +7,16 @@
 
 namespace game {
 
-float CoyoteState::elapsedTime() const { return engine::Time::time() - _enterTime; }
+float CoyoteState::elapsedTime() const {
+    return engine::Time::time() - _enterTime;
+}
 
 void CoyoteState::OnEnter() {
     FlightMoveState::OnEnter();
     SetGravity(false);  // hover first
     const PlayerConfig& config = StateMachine.Config();
-    _stateDuration = config.CoyoteJumpDelay() > config.CoyoteFallDelay() ? config.CoyoteJumpDelay() : config.CoyoteFallDelay();
+    _stateDuration = config.CoyoteJumpDelay() > config.CoyoteFallDelay() ? config.CoyoteJumpDelay()
+                                                                         : config.CoyoteFallDelay();
     _enterTime = engine::Time::time();
     StateMachine.Input().JumpPerformed.Subscribe(this, &CoyoteState::OnJumpPerformed);
 }

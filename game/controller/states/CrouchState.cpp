@@ -13,8 +13,10 @@ void CrouchState::OnEnter() {
     _heightInStay = StateMachine.Collider()->height;
     SetColliderHeight(StateMachine.Config().CrouchColliderHeight());
     SetAnimatorBool(AnimatorFields::IsCrouching, true);
-    if (!_buttonHighlighter) _buttonHighlighter = StateMachine.Input().CrouchButton()->GetComponent<ButtonHighlighter>();
-    _buttonHighlighter->ShowHighlighter();
+    if (!_buttonHighlighter)
+        if (engine::Button* button = StateMachine.Input().CrouchButton())
+            _buttonHighlighter = button->GetComponent<ButtonHighlighter>();
+    if (_buttonHighlighter) _buttonHighlighter->ShowHighlighter();
     StateMachine.Input().JumpPerformed.Subscribe(this, &CrouchState::OnJumpPerformed);
     StateMachine.Input().CrouchPerformed.Subscribe(this, &CrouchState::OnCrouchPerformed);
 }
@@ -23,7 +25,7 @@ void CrouchState::OnExit() {
     GroundedMoveState::OnExit();
     SetColliderHeight(_heightInStay);
     SetAnimatorBool(AnimatorFields::IsCrouching, false);
-    _buttonHighlighter->HideHighlighter();
+    if (_buttonHighlighter) _buttonHighlighter->HideHighlighter();
     StateMachine.Input().JumpPerformed.Unsubscribe(this, &CrouchState::OnJumpPerformed);
     StateMachine.Input().CrouchPerformed.Unsubscribe(this, &CrouchState::OnCrouchPerformed);
 }
@@ -34,7 +36,9 @@ void CrouchState::SetColliderHeight(float newHeight) {
     capsule->center = engine::Vector3(capsule->center.x, newHeight * 0.5f, capsule->center.z);
 }
 
-void CrouchState::OnJumpPerformed() { StateMachine.SetState<WalkState>(); }
+void CrouchState::OnJumpPerformed() {
+    StateMachine.SetState<WalkState>();
+}
 
 void CrouchState::OnCrouchPerformed() {
     if (IsHeadroomClear(_heightInStay)) StateMachine.SetState<WalkState>();

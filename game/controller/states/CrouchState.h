@@ -25,7 +25,7 @@ private:
     void OnCrouchPerformed();
 
     engine::Ref<ButtonHighlighter> _buttonHighlighter;  // found at the first entry, then reused
-    float _heightInStay = 0.0f;                          // the standing height to restore, metres
+    float _heightInStay = 0.0f;                         // the standing height to restore, metres
 };
 
 }  // namespace game

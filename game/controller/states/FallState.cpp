@@ -23,6 +23,8 @@ void FallState::OnExit() {
     StateMachine.Input().JumpPerformed.Unsubscribe(this, &FallState::OnJumpPerformed);
 }
 
-void FallState::OnJumpPerformed() { PerformAirJump(); }
+void FallState::OnJumpPerformed() {
+    PerformAirJump();
+}
 
 }  // namespace game

@@ -22,6 +22,8 @@ void JumpState::OnExit() {
     StateMachine.Input().JumpPerformed.Unsubscribe(this, &JumpState::OnJumpPerformed);
 }
 
-void JumpState::OnJumpPerformed() { PerformAirJump(); }
+void JumpState::OnJumpPerformed() {
+    PerformAirJump();
+}
 
 }  // namespace game

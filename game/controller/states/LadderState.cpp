@@ -11,7 +11,9 @@ namespace game {
 using engine::Vector2;
 using engine::Vector3;
 
-engine::Collider* LadderState::Ladder() const { return StateMachine.LadderInteractionsHandler().EnteredLadder(); }
+engine::Collider* LadderState::Ladder() const {
+    return StateMachine.LadderInteractionsHandler().EnteredLadder();
+}
 
 float LadderState::ForwardToLadderDotProduct() const {
     engine::Collider* ladder = Ladder();
@@ -22,7 +24,8 @@ float LadderState::ForwardToLadderDotProduct() const {
 void LadderState::LookAtLadder() {
     engine::Collider* ladder = Ladder();
     if (!ladder) return;
-    StateMachine.transform()->SetRotation(engine::math::LookRotation(ladder->transform()->forward(), Vector3(0, 1, 0)));
+    StateMachine.transform()->SetRotation(
+        engine::math::LookRotation(ladder->transform()->forward(), Vector3(0, 1, 0)));
 }
 
 void LadderState::OnEnter() {
@@ -47,7 +50,8 @@ void LadderState::OnUpdate() {
         else
             climb = -1.0f;
     }
-    MoveCharacter(Vector3(0.0f, climb * engine::math::Magnitude(d) * StateMachine.Config().ClimbingLadderSpeed(), 0.0f));
+    MoveCharacter(Vector3(
+        0.0f, climb * engine::math::Magnitude(d) * StateMachine.Config().ClimbingLadderSpeed(), 0.0f));
     SetAnimatorFloat(AnimatorFields::Velocity, climb);
 }
 
@@ -66,9 +70,13 @@ void LadderState::LeaveLadder() {
         StateMachine.SetState<FallState>();
 }
 
-void LadderState::OnJumpPerformed() { LeaveLadder(); }
+void LadderState::OnJumpPerformed() {
+    LeaveLadder();
+}
 
-void LadderState::OnLadderExited(engine::Collider*) { LeaveLadder(); }
+void LadderState::OnLadderExited(engine::Collider*) {
+    LeaveLadder();
+}
 
 void LadderState::OnGroundFound() {
     engine::Collider* ground = StateMachine.SurfaceTracker().Hit().collider;

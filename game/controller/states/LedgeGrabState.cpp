@@ -46,6 +46,8 @@ void LedgeGrabState::OnLateUpdate() {
     }
 }
 
-void LedgeGrabState::OnExit() { SetGravity(true); }
+void LedgeGrabState::OnExit() {
+    SetGravity(true);
+}
 
 }  // namespace game

@@ -24,6 +24,8 @@ void WalkState::OnJumpPerformed() {
     StateMachine.SetState<JumpState>();
 }
 
-void WalkState::OnCrouchPerformed() { StateMachine.SetState<CrouchState>(); }
+void WalkState::OnCrouchPerformed() {
+    StateMachine.SetState<CrouchState>();
+}
 
 }  // namespace game

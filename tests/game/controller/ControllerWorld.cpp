@@ -50,7 +50,8 @@ ControllerWorld::ControllerWorld(const std::string& sceneName, const std::string
     engine::Scene::SetActive(_scene.get());
     if (!engine::SceneLoader::Append(*_scene, nlohmann::json::parse(ReadFixture("Rig")), "Rig.json", &error))
         ADD_FAILURE() << error;
-    if (engine::GameObject* go = _scene->Find("Player")) _player = go->GetComponent<game::PlayerStateMachine>();
+    if (engine::GameObject* go = _scene->Find("Player"))
+        _player = go->GetComponent<game::PlayerStateMachine>();
     if (!_player) ADD_FAILURE() << "no player in the rig";
 }
 
@@ -88,7 +89,9 @@ engine::Button& ControllerWorld::ButtonNamed(const std::string& name) {
     return *Find("GameCanvas/" + name).GetComponent<engine::Button>();
 }
 
-void ControllerWorld::Click(const std::string& buttonName) { ButtonNamed(buttonName).Click(); }
+void ControllerWorld::Click(const std::string& buttonName) {
+    ButtonNamed(buttonName).Click();
+}
 
 engine::GameObject& ControllerWorld::Find(const std::string& path) {
     engine::GameObject* go = _scene->FindByPath(path);

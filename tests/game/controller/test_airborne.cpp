@@ -183,8 +183,8 @@ struct PressCase {
 
 TEST(Coyote, AJumpIsAcceptedOnlyWithinTheJumpDelay) {
     const PressCase cases[] = {
-        {"defaults", 0, true},  {"defaults", 7, true},  {"defaults", 14, true}, {"defaults", 16, false},
-        {"swapped", 7, true},   {"swapped", 8, false},  {"swapped", 12, false},
+        {"defaults", 0, true}, {"defaults", 7, true}, {"defaults", 14, true}, {"defaults", 16, false},
+        {"swapped", 7, true},  {"swapped", 8, false}, {"swapped", 12, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.variant << " after " << c.framesAfterEntry << " frames");

@@ -148,12 +148,16 @@ TEST(PlayerInput, DisposeDetachesTheButtons) {
 
 // ---------------------------------------------------------------- camera
 
-CameraRotation& Rotation(ControllerWorld& w) { return *w.Find("CameraRig").GetComponent<CameraRotation>(); }
-game::InputCamera& Surface(ControllerWorld& w) { return *w.Find("GameCanvas/DragSurface").GetComponent<game::InputCamera>(); }
+CameraRotation& Rotation(ControllerWorld& w) {
+    return *w.Find("CameraRig").GetComponent<CameraRotation>();
+}
+game::InputCamera& Surface(ControllerWorld& w) {
+    return *w.Find("GameCanvas/DragSurface").GetComponent<game::InputCamera>();
+}
 
 // One finger (or mouse button) dragged over the drag surface, one frame per point.
-void Drag(ControllerWorld& w, std::initializer_list<Vector2> points, PointerButton button = PointerButton::Primary,
-          bool release = true) {
+void Drag(ControllerWorld& w, std::initializer_list<Vector2> points,
+          PointerButton button = PointerButton::Primary, bool release = true) {
     bool mouse = button != PointerButton::Primary;
     bool first = true;
     Vector2 last(0.0f);
@@ -213,12 +217,30 @@ TEST(CameraDrag, PitchClampsAtMinus40And70) {
     ControllerWorld w("Floor");
     w.Step();
     // Upwards drags lower the pitch (the view tilts up): -8.4 degrees per 700-pixel drag here.
-    for (int i = 0; i < 6; ++i) Drag(w, {{640, 10}, {640, 20}, {640, 120}, {640, 220}, {640, 320}, {640, 420}, {640, 520}, {640, 620}, {640, 720}});
+    for (int i = 0; i < 6; ++i)
+        Drag(w, {{640, 10},
+                 {640, 20},
+                 {640, 120},
+                 {640, 220},
+                 {640, 320},
+                 {640, 420},
+                 {640, 520},
+                 {640, 620},
+                 {640, 720}});
     EXPECT_FLOAT_EQ(Rotation(w).TargetPitch(), -40.0f);
     // A reverse drag acts at once.
     Drag(w, {{640, 700}, {640, 690}, {640, 590}, {640, 490}});
     EXPECT_NEAR(Rotation(w).TargetPitch(), -38.8f, 1e-3f);
-    for (int i = 0; i < 20; ++i) Drag(w, {{640, 715}, {640, 705}, {640, 610}, {640, 510}, {640, 410}, {640, 310}, {640, 210}, {640, 110}, {640, 10}});
+    for (int i = 0; i < 20; ++i)
+        Drag(w, {{640, 715},
+                 {640, 705},
+                 {640, 610},
+                 {640, 510},
+                 {640, 410},
+                 {640, 310},
+                 {640, 210},
+                 {640, 110},
+                 {640, 10}});
     EXPECT_FLOAT_EQ(Rotation(w).TargetPitch(), 70.0f);
     // The camera eases after the target and stays within the clamps.
     w.Step(60);
@@ -256,7 +278,15 @@ TEST(CameraDrag, TurnsTheFollowTargetOnlyAndTheRigFollowsIt) {
     ControllerWorld w("Floor");
     w.Place({0, 0, 0}, 30);
     w.Step();
-    for (int i = 0; i < 6; ++i) Drag(w, {{400, 400}, {420, 400}, {520, 380}, {620, 360}, {720, 340}, {820, 320}, {920, 300}, {1020, 280}});
+    for (int i = 0; i < 6; ++i)
+        Drag(w, {{400, 400},
+                 {420, 400},
+                 {520, 380},
+                 {620, 360},
+                 {720, 340},
+                 {820, 320},
+                 {920, 300},
+                 {1020, 280}});
     w.Step(60);
     CameraRotation& r = Rotation(w);
     ASSERT_GT(r.CurrentYaw(), 30.0f);
@@ -294,7 +324,8 @@ struct SmoothCase {
 
 TEST(AngleSmoothing, TakesTheShortestWayRoundAndNeverOvershoots) {
     const SmoothCase cases[] = {
-        {0, 370, 10}, {0, 10, 10}, {350, 10, 370}, {10, 350, -10}, {10, -350, 10}, {-170, 170, -190}, {720, 0, 720},
+        {0, 370, 10},   {0, 10, 10},       {350, 10, 370}, {10, 350, -10},
+        {10, -350, 10}, {-170, 170, -190}, {720, 0, 720},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " -> " << c.target);

@@ -10,8 +10,8 @@
 #include "game/controller/LadderInteractionsHandler.h"
 #include "game/controller/states/CrouchState.h"
 #include "game/controller/states/FallState.h"
-#include "game/controller/states/JumpState.h"
 #include "game/controller/states/FallWithoutJumpState.h"
+#include "game/controller/states/JumpState.h"
 #include "game/controller/states/LadderState.h"
 #include "game/controller/states/WalkState.h"
 
@@ -23,7 +23,8 @@ namespace {
 
 const Vector3 kInTheVolume(0, 0, 0.45f);
 
-engine::GameObject* AddBox(ControllerWorld& w, const char* name, Vector3 position, Vector3 size, bool trigger) {
+engine::GameObject* AddBox(ControllerWorld& w, const char* name, Vector3 position, Vector3 size,
+                           bool trigger) {
     engine::GameObject* go = w.scene().CreateGameObject(name);
     go->transform()->SetPosition(position);
     auto* box = go->AddComponent<engine::BoxCollider>();
@@ -47,8 +48,9 @@ TEST(Ladder, HandsOverOnlyWithAPushOfMoreThanATenthAndAHalfIntoTheLadder) {
         Vector2 stick;
         bool climbs;
     } cases[] = {
-        {{0, 1}, true},    {{0, 0.16f}, true}, {{0.5f, 0.5f}, true}, {{0, 0.15f}, false}, {{0, 0.1f}, false},
-        {{1, 0}, false},   {{-1, 0}, false},   {{0, -1}, false},     {{0, 0}, false},     {{0.99f, 0.14f}, false},
+        {{0, 1}, true},     {{0, 0.16f}, true},      {{0.5f, 0.5f}, true}, {{0, 0.15f}, false},
+        {{0, 0.1f}, false}, {{1, 0}, false},         {{-1, 0}, false},     {{0, -1}, false},
+        {{0, 0}, false},    {{0.99f, 0.14f}, false},
     };
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << "stick " << c.stick.x << ", " << c.stick.y);

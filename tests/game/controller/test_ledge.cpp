@@ -107,8 +107,8 @@ TEST(Ledge, CheckLedgeGrabLeavesTheZeroPointWhenThereIsNone) {
 }
 
 struct SlowFrames {
-    double frame;       // wall-clock length of each frame
-    float perFrame;     // climb time each late frame adds (frames are cut to 1/3 s)
+    double frame;    // wall-clock length of each frame
+    float perFrame;  // climb time each late frame adds (frames are cut to 1/3 s)
 };
 
 TEST(Ledge, AtALowFrameRateTheClimbFollowsTheClockNotTheFrames) {

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "ControllerWorld.h"
+#include "game/GameModule.h"
 #include "game/controller/AnimatorFields.h"
 #include "game/controller/InputPlayer.h"
 #include "game/controller/states/CoyoteState.h"
 #include "game/controller/states/CrouchState.h"
 #include "game/controller/states/JumpState.h"
 #include "game/controller/states/WalkState.h"
+#include "support/TestSupport.h"
 
 using namespace controllertest;
 using engine::Vector2;
@@ -18,7 +20,9 @@ using engine::Vector3;
 
 namespace {
 
-float Horizontal(const Vector3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+float Horizontal(const Vector3& v) {
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
 
 TEST(Walking, TheFirstStepEntersWalkingOnTheGroundWithGravityOff) {
     ControllerWorld w("Floor");
@@ -42,8 +46,8 @@ struct CameraCase {
 
 TEST(Walking, GroundSpeedIsCurrentSpeedAtAnyCameraPitchAndFacingTurnsAtOnce) {
     const CameraCase cases[] = {
-        {0, 0, {0, 1}},      {0, 60, {0, 1}},     {0, -30, {0, 1}},  {45, 60, {0, 1}},
-        {-120, 30, {1, 0}},  {90, 80, {0.6f, 0.8f}}, {0, 60, {0, 0.5f}}, {200, 10, {-0.6f, -0.8f}},
+        {0, 0, {0, 1}},     {0, 60, {0, 1}},        {0, -30, {0, 1}},   {45, 60, {0, 1}},
+        {-120, 30, {1, 0}}, {90, 80, {0.6f, 0.8f}}, {0, 60, {0, 0.5f}}, {200, 10, {-0.6f, -0.8f}},
     };
     for (const auto& c : cases) {
         ControllerWorld w("Floor");
@@ -89,14 +93,15 @@ TEST(Walking, UpThe30DegreeRampTheVelocityHasTheFullSpeedAlongTheSlope) {
     w.Step(3);
     ASSERT_TRUE(w.Is<game::WalkState>());
     ASSERT_TRUE(w.player().SurfaceTracker().IsGrounded());
-    EXPECT_NEAR(w.player().SurfaceTracker().GetSurfaceNormal().y, std::cos(30 * engine::math::Deg2Rad), 1e-3f);
+    EXPECT_NEAR(w.player().SurfaceTracker().GetSurfaceNormal().y, std::cos(30 * engine::math::Deg2Rad),
+                1e-3f);
     w.Stick({0, 1});
     float y0 = w.position().y, z0 = w.position().z;
     for (int i = 0; i < 25; ++i) {
         w.Step();
         Vector3 v = w.velocity();
         ASSERT_NEAR(engine::math::Magnitude(v), 1.0f, 1e-3f) << "step " << i;
-        ASSERT_NEAR(v.y, 0.5f, 1e-3f) << "step " << i;  // sin 30°
+        ASSERT_NEAR(v.y, 0.5f, 1e-3f) << "step " << i;              // sin 30°
         ASSERT_NEAR(w.playerTransform().forward().y, 0.0f, 1e-5f);  // the facing stays horizontal
     }
     // Half a metre up: it really climbed, half a metre up for each horizontal 0.866.
@@ -233,6 +238,29 @@ TEST(VelocityParameter, FullStickGivesHalfWalkingOneRunningAQuarterCrouched) {
     w.Stick({0, 0.5f});
     w.Step();
     EXPECT_FLOAT_EQ(a->GetFloat(game::AnimatorFields::Velocity), 0.125f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerSetup, APlayerWithoutItsBodyCapsuleOrCameraIsSwitchedOffWithAnError) {
+    testsupport::ResetEngineClock();
+    game::RegisterGame();
+    engine::Scene scene("bare");
+    engine::Scene::SetActive(&scene);
+    engine::LogCapture cap;
+    auto* player = scene.CreateGameObject("Lonely")->AddComponent<game::PlayerStateMachine>();
+    for (int i = 0; i < 5; ++i) scene.Step(0.02);
+    EXPECT_EQ(cap.Count(engine::LogLevel::Error, "PlayerStateMachine on \"Lonely\" needs a Rigidbody"), 1);
+    EXPECT_FALSE(player->enabled());
+    EXPECT_FALSE(player->IsReady());
+    EXPECT_EQ(player->CurrentState(), nullptr);
+    player->SetEnabled(true);  // switched back on by hand: still nothing runs, nothing breaks
+    for (int i = 0; i < 5; ++i) scene.Step(0.02);
+    EXPECT_EQ(player->CurrentState(), nullptr);
+    scene.Teardown();
+    engine::Scene::SetActive(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace game {
 
 void DynamicSpeedState::OnEnter() {
     InputPlayer& input = StateMachine.Input();
-    StateMachine.CurrentSpeed = input.IsRunning() ? StateMachine.Config().RunSpeed() : StateMachine.Config().WalkSpeed();
+    StateMachine.CurrentSpeed =
+        input.IsRunning() ? StateMachine.Config().RunSpeed() : StateMachine.Config().WalkSpeed();
     input.RunPerformed.Subscribe(this, &DynamicSpeedState::OnRunPerformed);
     input.RunCancelled.Subscribe(this, &DynamicSpeedState::OnRunCancelled);
 }
@@ -17,8 +18,12 @@ void DynamicSpeedState::OnExit() {
     input.RunCancelled.Unsubscribe(this, &DynamicSpeedState::OnRunCancelled);
 }
 
-void DynamicSpeedState::OnRunPerformed() { StateMachine.CurrentSpeed = StateMachine.Config().RunSpeed(); }
+void DynamicSpeedState::OnRunPerformed() {
+    StateMachine.CurrentSpeed = StateMachine.Config().RunSpeed();
+}
 
-void DynamicSpeedState::OnRunCancelled() { StateMachine.CurrentSpeed = StateMachine.Config().WalkSpeed(); }
+void DynamicSpeedState::OnRunCancelled() {
+    StateMachine.CurrentSpeed = StateMachine.Config().WalkSpeed();
+}
 
 }  // namespace game

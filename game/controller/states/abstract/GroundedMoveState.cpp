@@ -21,6 +21,8 @@ void GroundedMoveState::OnExit() {
     StateMachine.SurfaceTracker().GroundMissed.Unsubscribe(this, &GroundedMoveState::OnGroundMissed);
 }
 
-void GroundedMoveState::OnGroundMissed() { StateMachine.SetState<CoyoteState>(); }
+void GroundedMoveState::OnGroundMissed() {
+    StateMachine.SetState<CoyoteState>();
+}
 
 }  // namespace game

@@ -10,7 +10,8 @@ void GroundedMoveWithDynamicSpeedState::OnEnter() {
     DynamicSpeedState::OnEnter();
     SetGravity(false);
     SetAnimatorBool(AnimatorFields::IsGrounded, true);
-    StateMachine.SurfaceTracker().GroundMissed.Subscribe(this, &GroundedMoveWithDynamicSpeedState::OnGroundMissed);
+    StateMachine.SurfaceTracker().GroundMissed.Subscribe(this,
+                                                         &GroundedMoveWithDynamicSpeedState::OnGroundMissed);
 }
 
 void GroundedMoveWithDynamicSpeedState::OnUpdate() {
@@ -20,9 +21,12 @@ void GroundedMoveWithDynamicSpeedState::OnUpdate() {
 
 void GroundedMoveWithDynamicSpeedState::OnExit() {
     DynamicSpeedState::OnExit();
-    StateMachine.SurfaceTracker().GroundMissed.Unsubscribe(this, &GroundedMoveWithDynamicSpeedState::OnGroundMissed);
+    StateMachine.SurfaceTracker().GroundMissed.Unsubscribe(
+        this, &GroundedMoveWithDynamicSpeedState::OnGroundMissed);
 }
 
-void GroundedMoveWithDynamicSpeedState::OnGroundMissed() { StateMachine.SetState<CoyoteState>(); }
+void GroundedMoveWithDynamicSpeedState::OnGroundMissed() {
+    StateMachine.SetState<CoyoteState>();
+}
 
 }  // namespace game

@@ -15,7 +15,8 @@ using engine::Vector3;
 
 void PlayerState::OnUpdate() {
     float length = engine::math::Magnitude(JoystickDirection());
-    SetAnimatorFloat(AnimatorFields::Velocity, length * (StateMachine.CurrentSpeed / StateMachine.Config().RunSpeed()));
+    SetAnimatorFloat(AnimatorFields::Velocity,
+                     length * (StateMachine.CurrentSpeed / StateMachine.Config().RunSpeed()));
 }
 
 void PlayerState::MoveCharacter(const Vector3& velocity) {
@@ -51,7 +52,8 @@ void PlayerState::MoveCharacterForwarded(const Vector2& velocity, bool useSurfac
         MoveCharacter(w);
     // The facing follows w before any slope redirection, so it stays horizontal; the turn is instant.
     if (w.x * w.x + w.z * w.z >= 1e-10f)
-        StateMachine.transform()->SetRotation(engine::math::LookRotation(Vector3(w.x, 0.0f, w.z), Vector3(0, 1, 0)));
+        StateMachine.transform()->SetRotation(
+            engine::math::LookRotation(Vector3(w.x, 0.0f, w.z), Vector3(0, 1, 0)));
 }
 
 void PlayerState::MoveCharacterAlongSurface(const Vector3& velocity) {
@@ -71,7 +73,8 @@ void PlayerState::PerformJump() {
     // sqrt(2 g h) reaches h under continuous gravity; the physics step applies gravity before it moves the
     // body, which loses about v dt / 2 of height (4 % at 50 steps a second). Half a step of gravity more
     // at launch puts the apex back at JumpHeight.
-    v.y = std::sqrt(2.0f * g * StateMachine.Config().JumpHeight()) + 0.5f * g * engine::Time::fixedDeltaTime();
+    v.y =
+        std::sqrt(2.0f * g * StateMachine.Config().JumpHeight()) + 0.5f * g * engine::Time::fixedDeltaTime();
     body->SetVelocity(v);
 }
 
@@ -84,7 +87,8 @@ bool PlayerState::IsHeadroomClear(float length) const {
     engine::Transform* t = StateMachine.transform();
     Vector3 up = t->up();
     // Trigger volumes are not ceilings: a ladder's volume must not stop a jump or a climb.
-    return !engine::Physics::Raycast(t->position() + up * 0.05f, up, length, engine::LayerMask::DefaultRaycastLayers,
+    return !engine::Physics::Raycast(t->position() + up * 0.05f, up, length,
+                                     engine::LayerMask::DefaultRaycastLayers,
                                      engine::QueryTriggerInteraction::Ignore);
 }
 
@@ -100,6 +104,8 @@ void PlayerState::SetAnimatorTrigger(const std::string& name) const {
     if (engine::Animator* a = StateMachine.Animator()) a->SetTrigger(name);
 }
 
-void PlayerState::SetGravity(bool on) const { StateMachine.Rigidbody()->useGravity = on; }
+void PlayerState::SetGravity(bool on) const {
+    StateMachine.Rigidbody()->useGravity = on;
+}
 
 }  // namespace game
