@@ -7,6 +7,8 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Joystick.h"
 
 namespace engine {
 namespace {
@@ -59,6 +61,27 @@ KeyCode KeyFor(SDL_Scancode sc) {
             return KeyCode::Escape;
         default:
             return KeyCode::None;
+    }
+}
+
+constexpr uint8_t kUp = 1, kDown = 2, kLeft = 4, kRight = 8;
+
+uint8_t ArrowFor(KeyCode key) {
+    switch (key) {
+        case KeyCode::W:
+        case KeyCode::Up:
+            return kUp;
+        case KeyCode::S:
+        case KeyCode::Down:
+            return kDown;
+        case KeyCode::A:
+        case KeyCode::Left:
+            return kLeft;
+        case KeyCode::D:
+        case KeyCode::Right:
+            return kRight;
+        default:
+            return 0;
     }
 }
 
@@ -123,6 +146,24 @@ void SdlEventPump::Pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
     ApplyPause();
+    SteerSticks();
+}
+
+Vector2 SdlEventPump::keyboardDirection() const {
+    Vector2 d(((_arrows & kRight) ? 1.0f : 0.0f) - ((_arrows & kLeft) ? 1.0f : 0.0f),
+              ((_arrows & kUp) ? 1.0f : 0.0f) - ((_arrows & kDown) ? 1.0f : 0.0f));
+    return math::Normalized(d);
+}
+
+void SdlEventPump::SteerSticks() {
+    Scene* scene = _runtime.scene();
+    if (!scene) return;
+    Vector2 d = keyboardDirection();
+    // Only changes are pushed, so a stick steered some other way (a replay) is left alone while no key is
+    // held; a held direction is pushed every frame, so a stick that appears meanwhile gets it too.
+    if (d == _steered && d == Vector2(0.0f)) return;
+    _steered = d;
+    for (Joystick* stick : scene->FindObjectsOfType<Joystick>()) stick->SetKeyboardDirection(d);
 }
 
 void SdlEventPump::ApplyPause() {
@@ -146,6 +187,7 @@ void SdlEventPump::HandleWindowEvent(const SDL_Event& event) {
             // Whatever was held when focus went stays held otherwise: nothing hears its release.
             InputFeed::ReleaseAll();
             _fingers.clear();
+            _arrows = 0;
             Application::focusChanged().Raise(false);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -182,9 +224,11 @@ void SdlEventPump::Handle(const SDL_Event& event) {
             KeyCode key = KeyFor(event.key.keysym.scancode);
             if (key == KeyCode::None) break;
             if (event.type == SDL_KEYDOWN) {
+                _arrows |= ArrowFor(key);
                 InputFeed::KeyDown(key);
                 if (key == KeyCode::Escape) _menuOpen = !_menuOpen;
             } else {
+                _arrows &= static_cast<uint8_t>(~ArrowFor(key));
                 InputFeed::KeyUp(key);
             }
             break;

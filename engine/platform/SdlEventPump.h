@@ -4,7 +4,8 @@
 //
 // Pointer positions are drawable pixels with the origin at the bottom-left. Every finger is its own pointer
 // (small ids from 0, reused once lifted). SDL's synthetic mouse-from-touch and touch-from-mouse events are
-// dropped so that no press counts twice.
+// dropped so that no press counts twice. On a desktop W/A/S/D and the arrow keys steer every on-screen
+// stick (the stick itself prefers a thumb that holds it).
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     void ApplyPause();
 
     bool quitRequested() const { return _quit; }
+    // The direction the held W/A/S/D and arrow keys point (x right, y up), length 0 or 1.
+    Vector2 keyboardDirection() const;
     // Minimised or hidden: nothing needs drawing.
     bool minimized() const { return _minimized; }
     bool focused() const { return _focused; }
@@ -46,6 +49,7 @@ private:
     int PointerIdFor(int64_t touch, int64_t finger, bool create);
     void ReleaseFinger(int64_t touch, int64_t finger);
     void HandleWindowEvent(const SDL_Event& event);
+    void SteerSticks();
 
     struct Finger {
         int64_t touch, finger;
@@ -56,6 +60,8 @@ private:
     int _windowWidth = 1, _windowHeight = 1, _drawableWidth = 1, _drawableHeight = 1;
     std::vector<Finger> _fingers;
     std::vector<Vector2> _menuPresses;
+    uint8_t _arrows = 0;  // bits: up, down, left, right
+    Vector2 _steered{0.0f};
     bool _quit = false;
     bool _minimized = false;
     bool _focused = true;

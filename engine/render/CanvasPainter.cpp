@@ -114,7 +114,8 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
             // Labels in the world float over anything, so they get a dark rim; screen text a faint one.
             float outline = (style.world ? 2.2f : 1.2f) * FontAtlas::kFieldPerPixel;
             float outlineAlpha = style.world ? 0.6f : 0.25f;
-            out.Glyphs(m, _layout.quads, alpha, outline, outlineAlpha);
+            // A little heavier than the font's regular strokes: labels have to read at arm's length.
+            out.Glyphs(m, _layout.quads, alpha, outline, outlineAlpha, 0.6f * FontAtlas::kFieldPerPixel);
         }
     }
 

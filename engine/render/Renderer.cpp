@@ -23,17 +23,6 @@ namespace {
 constexpr int kMaxTargetSide = 8192;
 constexpr float kShadowCasterReach = 80.0f;  // metres towards the sun that can still cast into view
 
-struct LitUniforms {
-    GLint viewProjection, shadowMatrix, normalOffset, sunDirection, sunColor, ambientSky, ambientGround,
-        cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength;
-};
-struct SkyUniforms {
-    GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor;
-};
-LitUniforms g_lit;
-SkyUniforms g_sky;
-GLint g_shadowViewProjection, g_uiMatrix, g_uiAtlas;
-
 Vector3 Linear(const Color& c) {
     return gl::ToLinear(c);
 }
@@ -64,23 +53,23 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     if (!_programs.ui) return false;
 
     GLuint p = _programs.lit;
-    g_lit = {gl::Uniform(p, "uViewProjection"), gl::Uniform(p, "uShadowMatrix"),
-             gl::Uniform(p, "uNormalOffset"),   gl::Uniform(p, "uSunDirection"),
-             gl::Uniform(p, "uSunColor"),       gl::Uniform(p, "uAmbientSky"),
-             gl::Uniform(p, "uAmbientGround"),  gl::Uniform(p, "uCameraPosition"),
-             gl::Uniform(p, "uFogColor"),       gl::Uniform(p, "uFog"),
-             gl::Uniform(p, "uShadowMap"),      gl::Uniform(p, "uShadowTexel"),
-             gl::Uniform(p, "uShadowStrength")};
+    _lit = {gl::Uniform(p, "uViewProjection"), gl::Uniform(p, "uShadowMatrix"),
+            gl::Uniform(p, "uNormalOffset"),   gl::Uniform(p, "uSunDirection"),
+            gl::Uniform(p, "uSunColor"),       gl::Uniform(p, "uAmbientSky"),
+            gl::Uniform(p, "uAmbientGround"),  gl::Uniform(p, "uCameraPosition"),
+            gl::Uniform(p, "uFogColor"),       gl::Uniform(p, "uFog"),
+            gl::Uniform(p, "uShadowMap"),      gl::Uniform(p, "uShadowTexel"),
+            gl::Uniform(p, "uShadowStrength")};
     p = _programs.sky;
-    g_sky = {gl::Uniform(p, "uInverseViewProjection"),
-             gl::Uniform(p, "uSkyTop"),
-             gl::Uniform(p, "uSkyHorizon"),
-             gl::Uniform(p, "uSkyGround"),
-             gl::Uniform(p, "uSunDirection"),
-             gl::Uniform(p, "uSunColor")};
-    g_shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
-    g_uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
-    g_uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
+    _sky = {gl::Uniform(p, "uInverseViewProjection"),
+            gl::Uniform(p, "uSkyTop"),
+            gl::Uniform(p, "uSkyHorizon"),
+            gl::Uniform(p, "uSkyGround"),
+            gl::Uniform(p, "uSunDirection"),
+            gl::Uniform(p, "uSunColor")};
+    _shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
+    _uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
+    _uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
 
     glGenBuffers(1, &_instanceBuffer);
     for (size_t i = 0; i < _meshes.size(); ++i) {
@@ -380,8 +369,7 @@ void Renderer::GatherCasters(Scene& scene) {
     }
 }
 
-void Renderer::DrawInstances(const std::vector<Range>& ranges, bool shadowPass) {
-    (void)shadowPass;
+void Renderer::DrawInstances(const std::vector<Range>& ranges) {
     for (const Range& r : ranges) {
         const GpuMesh& m = _meshes[static_cast<size_t>(r.mesh)];
         glBindVertexArray(m.vao);
@@ -406,12 +394,12 @@ void Renderer::DrawSky(const Matrix4& viewProjection, const Vector3& sunDirectio
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(_programs.sky);
-    gl::SetMatrix(g_sky.inverseViewProjection, glm::inverse(viewProjection));
-    gl::SetVec3(g_sky.top, Linear(env.skyTop));
-    gl::SetVec3(g_sky.horizon, Linear(env.skyHorizon));
-    gl::SetVec3(g_sky.ground, Linear(env.skyGround));
-    gl::SetVec3(g_sky.sunDirection, sunDirection);
-    gl::SetVec3(g_sky.sunColor, sunColor);
+    gl::SetMatrix(_sky.inverseViewProjection, glm::inverse(viewProjection));
+    gl::SetVec3(_sky.top, Linear(env.skyTop));
+    gl::SetVec3(_sky.horizon, Linear(env.skyHorizon));
+    gl::SetVec3(_sky.ground, Linear(env.skyGround));
+    gl::SetVec3(_sky.sunDirection, sunDirection);
+    gl::SetVec3(_sky.sunColor, sunColor);
     glBindVertexArray(_skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++_stats.drawCalls;
@@ -432,8 +420,8 @@ void Renderer::DrawUi(const UiGeometry& geometry, const Matrix4& matrix) {
     if (geometry.empty()) return;
     UploadAtlas();
     glUseProgram(_programs.ui);
-    gl::SetMatrix(g_uiMatrix, matrix);
-    glUniform1i(g_uiAtlas, 0);
+    gl::SetMatrix(_uiMatrix, matrix);
+    glUniform1i(_uiAtlas, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _atlasTexture);
     glEnable(GL_BLEND);
@@ -502,8 +490,8 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1.5f, 3.0f);
             glUseProgram(_programs.shadow);
-            gl::SetMatrix(g_shadowViewProjection, _lightViewProjection);
-            DrawInstances(_shadowRanges, true);
+            gl::SetMatrix(_shadowViewProjection, _lightViewProjection);
+            DrawInstances(_shadowRanges);
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
     }
@@ -524,23 +512,23 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu
 
     if (camera) {
         glUseProgram(_programs.lit);
-        gl::SetMatrix(g_lit.viewProjection, viewProjection);
-        gl::SetMatrix(g_lit.shadowMatrix, _shadowMatrix);
-        glUniform1f(g_lit.normalOffset, _shadowTexel * 1.5f);
-        gl::SetVec3(g_lit.sunDirection, sunDirection);
-        gl::SetVec3(g_lit.sunColor, sunColor);
-        gl::SetVec3(g_lit.ambientSky, Linear(env.ambientSky) * env.ambientIntensity);
-        gl::SetVec3(g_lit.ambientGround, Linear(env.ambientGround) * env.ambientIntensity);
-        gl::SetVec3(g_lit.cameraPosition, camera->transform()->position());
-        gl::SetVec3(g_lit.fogColor, Linear(env.skyHorizon));
+        gl::SetMatrix(_lit.viewProjection, viewProjection);
+        gl::SetMatrix(_lit.shadowMatrix, _shadowMatrix);
+        glUniform1f(_lit.normalOffset, _shadowTexel * 1.5f);
+        gl::SetVec3(_lit.sunDirection, sunDirection);
+        gl::SetVec3(_lit.sunColor, sunColor);
+        gl::SetVec3(_lit.ambientSky, Linear(env.ambientSky) * env.ambientIntensity);
+        gl::SetVec3(_lit.ambientGround, Linear(env.ambientGround) * env.ambientIntensity);
+        gl::SetVec3(_lit.cameraPosition, camera->transform()->position());
+        gl::SetVec3(_lit.fogColor, Linear(env.skyHorizon));
         float fogRange = std::max(0.01f, env.fogEnd - env.fogStart);
-        gl::SetVec3(g_lit.fog, Vector3(env.fogStart, 1.0f / fogRange, env.fog ? 1.0f : 0.0f));
-        glUniform1i(g_lit.shadowMap, 1);
+        gl::SetVec3(_lit.fog, Vector3(env.fogStart, 1.0f / fogRange, env.fog ? 1.0f : 0.0f));
+        glUniform1i(_lit.shadowMap, 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, _shadowTexture);
         glActiveTexture(GL_TEXTURE0);
-        glUniform2f(g_lit.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
-        glUniform1f(g_lit.shadowStrength, _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f);
+        glUniform2f(_lit.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+        glUniform1f(_lit.shadowStrength, _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -548,13 +536,13 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
-        DrawInstances(_opaqueRanges, false);
+        DrawInstances(_opaqueRanges);
 
         if (!_transparentRanges.empty()) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            DrawInstances(_transparentRanges, false);
+            DrawInstances(_transparentRanges);
         }
 
         _ui.Clear();

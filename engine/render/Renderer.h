@@ -79,14 +79,25 @@ private:
     void Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection);
     bool PrepareShadows(const Camera& camera, const Light& light);
     void GatherCasters(Scene& scene);
-    void DrawInstances(const std::vector<Range>& ranges, bool shadowPass);
+    void DrawInstances(const std::vector<Range>& ranges);
     void DrawSky(const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor);
     void DrawUi(const UiGeometry& geometry, const Matrix4& matrix);
     void UploadAtlas();
     // instances 0: a plain (not instanced) draw.
     void Draw(GLenum mode, GLsizei count, GLenum type, GLsizei instances);
 
+    struct LitUniforms {
+        GLint viewProjection, shadowMatrix, normalOffset, sunDirection, sunColor, ambientSky, ambientGround,
+            cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength;
+    };
+    struct SkyUniforms {
+        GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor;
+    };
+
     Programs _programs;
+    LitUniforms _lit{};
+    SkyUniforms _sky{};
+    GLint _shadowViewProjection = -1, _uiMatrix = -1, _uiAtlas = -1;
     std::array<GpuMesh, static_cast<size_t>(PrimitiveType::Count)> _meshes{};
     GLuint _instanceBuffer = 0;
     size_t _instanceCapacity = 0;

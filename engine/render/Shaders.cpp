@@ -174,8 +174,8 @@ void main() {
 )";
 
 // vShape: shapes (x >= 0) are (half width, half height, corner radius, w) with w > 0 a ring of that
-// thickness and w < 0 a soft shadow blurred by -w; glyphs (x < 0) are (-1, outline width, 0, outline
-// alpha) in distance-field units.
+// thickness and w < 0 a soft shadow blurred by -w; glyphs (x < 0) are (-1, outline width, weight, outline
+// alpha) in distance-field units, weight > 0 thickening the strokes.
 const char* const kUiFragment = R"(#version 300 es
 precision highp float;
 in vec2 vUV;
@@ -188,8 +188,9 @@ void main() {
     if (vShape.x < 0.0) {
         float d = texture(uAtlas, vUV).r;
         float w = clamp(fwidth(d) * 0.75, 0.004, 0.25);
-        float glyph = smoothstep(0.5 - w, 0.5 + w, d) * vColor.a;
-        float edge = 0.5 - vShape.y;
+        float ink = 0.5 - vShape.z;
+        float glyph = smoothstep(ink - w, ink + w, d) * vColor.a;
+        float edge = ink - vShape.y;
         float outline = vShape.y > 0.0 ? smoothstep(edge - w, edge + w, d) * vShape.w * vColor.a : 0.0;
         float alpha = glyph + outline * (1.0 - glyph);
         if (alpha <= 0.0) discard;

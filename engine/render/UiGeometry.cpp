@@ -71,8 +71,8 @@ void UiGeometry::SoftShadow(const PlaneMapping& m, const Rect& r, float radius, 
 }
 
 void UiGeometry::Glyphs(const PlaneMapping& m, const std::vector<GlyphQuad>& quads, float alpha,
-                        float outline, float outlineAlpha) {
-    Vector4 shape(-1.0f, outline, 0.0f, outlineAlpha);
+                        float outline, float outlineAlpha, float weight) {
+    Vector4 shape(-1.0f, outline, weight, outlineAlpha);
     for (const GlyphQuad& q : quads) {
         Color c = q.color;
         c.a *= alpha;

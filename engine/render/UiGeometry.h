@@ -44,9 +44,9 @@ public:
     void Ring(const PlaneMapping& m, const Rect& r, float radius, float thickness, const Color& color);
     // A blurred rounded rectangle (a drop shadow); blur spreads both ways from the edge.
     void SoftShadow(const PlaneMapping& m, const Rect& r, float radius, float blur, const Color& color);
-    // Laid-out glyphs; outline is in distance-field units (0 = none).
+    // Laid-out glyphs; outline and weight (thicker strokes) in distance-field units, 0 = none.
     void Glyphs(const PlaneMapping& m, const std::vector<GlyphQuad>& quads, float alpha, float outline,
-                float outlineAlpha);
+                float outlineAlpha, float weight = 0.0f);
     // A strip through world points, `width` wide, turned to face the eye.
     void Ribbon(const std::vector<Vector3>& points, float width, const Vector3& eye, const Color& color);
 

@@ -11,6 +11,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Runtime.h"
 #include "engine/platform/SdlEventPump.h"
+#include "engine/ui/Joystick.h"
 #include "engine/ui/PointerEvents.h"
 #include "support/TestSupport.h"
 
@@ -63,7 +64,10 @@ protected:
           {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "PauseRecorder"}], "children": [
             {"name": "Pad", "components": [
               {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-              {"type": "Image"}, {"type": "PointerRecorder"}]}]}]})",
+              {"type": "Image"}, {"type": "PointerRecorder"}]},
+            {"name": "Stick", "components": [
+              {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "sizeDelta": [10, 10]},
+              {"type": "Joystick"}]}]}]})",
                                            "pump.json", &error);
         ASSERT_TRUE(scene) << error;
         runtime.SetScene(std::move(scene));
@@ -252,6 +256,36 @@ TEST_F(EventPumpTest, KeysDriveVirtualButtons) {
         Frame();
         EXPECT_TRUE(Input::GetKeyUp(k.key)) << KeyCodeName(k.key);
     }
+}
+
+TEST_F(EventPumpTest, DirectionKeysSteerTheStick) {
+    const Joystick* stick = runtime.scene()->FindByPath("Canvas/Stick")->GetComponent<Joystick>();
+    struct Step {
+        Uint32 type;
+        SDL_Scancode key;
+        Vector2 direction;
+    } steps[] = {
+        {SDL_KEYDOWN, SDL_SCANCODE_W, {0, 1}},
+        {SDL_KEYDOWN, SDL_SCANCODE_D, {0.7071f, 0.7071f}},
+        {SDL_KEYUP, SDL_SCANCODE_W, {1, 0}},
+        {SDL_KEYDOWN, SDL_SCANCODE_LEFT, {0, 0}},  // right and left cancel out
+        {SDL_KEYUP, SDL_SCANCODE_D, {-1, 0}},
+        {SDL_KEYDOWN, SDL_SCANCODE_DOWN, {-0.7071f, -0.7071f}},
+        {SDL_KEYUP, SDL_SCANCODE_LEFT, {0, -1}},
+        {SDL_KEYUP, SDL_SCANCODE_DOWN, {0, 0}},
+    };
+    for (const Step& step : steps) {
+        Key(step.type, step.key);
+        Frame();
+        ExpectNear(stick->Direction(), step.direction);
+    }
+    // Losing focus lets go of the keys, and of the stick.
+    Key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    Frame();
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frame();
+    ExpectNear(stick->Direction(), {0, 0});
 }
 
 TEST_F(EventPumpTest, FocusMinimiseAndEscapePauseTheGame) {

@@ -108,10 +108,12 @@ std::unique_ptr<Scene> LoadFixture(const char* scene, int width, int height) {
     return s;
 }
 
-GameRun Shoot(const char* scene, const char* size, const std::string& png, const testsupport::TempDir& dir) {
+GameRun Shoot(const char* scene, const char* frames, const char* size, const std::string& png,
+              const testsupport::TempDir& dir) {
     GameOptions o;
-    o.args = {"--scene", scene,          "--content", kContent, "--frames",   "90",      "--size",
-              size,      "--screenshot", png,         "--mute", "--data-dir", dir.path()};
+    o.args = {"--scene", scene,    "--content", kContent,       "--frames",
+              frames,    "--size", size,        "--screenshot", png};
+    o.args.insert(o.args.end(), {"--mute", "--data-dir", dir.path()});
     return RunGame(o);
 }
 
@@ -121,7 +123,7 @@ TEST(Pictures, ShowSkyLitAndShadowedFloorAndTheBox) {
     REQUIRE_DISPLAY();
     testsupport::TempDir dir;
     const std::string file = dir.File("shadows.png");
-    GameRun run = Shoot("scenes/Shadows.json", "640x360", file, dir);
+    GameRun run = Shoot("scenes/Shadows.json", "90", "640x360", file, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     Png png = LoadPng(file);
     ASSERT_EQ(png.width, 640);
@@ -168,7 +170,7 @@ TEST(Pictures, ScreenCanvasButtonAndTextAreWhereTheLayoutPutsThem) {
     testsupport::TempDir dir;
     const std::string file = dir.File("canvas.png");
     // Not the reference resolution: the scaler has to shrink the layout.
-    GameRun run = Shoot("scenes/Canvas.json", "960x540", file, dir);
+    GameRun run = Shoot("scenes/Canvas.json", "10", "960x540", file, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     Png png = LoadPng(file);
     ASSERT_EQ(png.width, 960);

@@ -15,7 +15,9 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Runtime.h"
+#include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SdlWindow.h"
+#include "engine/render/PauseMenu.h"
 #include "engine/render/Renderer.h"
 #include "support/TestSupport.h"
 
@@ -114,6 +116,52 @@ TEST_F(WindowTest, MinimiseAndRestorePauseTheGameAndQuitEndsInOrder) {
     EXPECT_FALSE(runner.Frame());
     EXPECT_EQ(runner.Close(), 0);
     EXPECT_EQ(FrontendProbe::log, (std::vector<std::string>{"pause", "resume", "quit"}));
+}
+
+TEST_F(WindowTest, EscapeOpensThePauseMenuWhoseButtonsResumeAndQuit) {
+    REQUIRE_DISPLAY();
+    app::WindowedRunner runner(WindowOptions(640, 360));
+    ASSERT_EQ(runner.Open(), 0);
+    ASSERT_TRUE(runner.Frame());
+    auto key = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto click = [&](Vector2 pixel) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.windowID = runner.window()->windowId();
+            e.button.x = static_cast<int>(pixel.x);
+            e.button.y = static_cast<int>(360.0f - pixel.y);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+    };
+    PauseMenu layout;
+    layout.Layout(640, 360);
+
+    key(SDL_KEYDOWN);
+    key(SDL_KEYUP);
+    ASSERT_TRUE(runner.Frame());
+    EXPECT_TRUE(runner.pump()->menuOpen());
+    EXPECT_TRUE(runner.runtime()->paused());
+    click(layout.panel().center() + Vector2(0, layout.panel().height * 0.45f));  // the panel, not a button
+    ASSERT_TRUE(runner.Frame());
+    EXPECT_TRUE(runner.pump()->menuOpen());
+    click(layout.resumeButton().center());
+    ASSERT_TRUE(runner.Frame());
+    EXPECT_FALSE(runner.pump()->menuOpen());
+    EXPECT_FALSE(runner.runtime()->paused());
+
+    key(SDL_KEYDOWN);
+    ASSERT_TRUE(runner.Frame());
+    click(layout.quitButton().center());
+    EXPECT_FALSE(runner.Frame());
+    EXPECT_EQ(runner.Close(), 0);
+    EXPECT_EQ(FrontendProbe::log, (std::vector<std::string>{"pause", "resume", "pause", "quit"}));
 }
 
 TEST_F(WindowTest, SetResolutionDrawsTheSceneSmallerInTheSameWindow) {
