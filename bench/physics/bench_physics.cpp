@@ -71,7 +71,8 @@ struct QuerySet {
             float a = static_cast<float>(i) * 2.39996f;  // golden angle: an even spread
             float r = 35.0f * std::sqrt(static_cast<float>(i) / 1000.0f);
             origins.emplace_back(r * std::cos(a), 0.3f + static_cast<float>(i % 5) * 0.4f, r * std::sin(a));
-            directions.push_back(math::Normalized(Vector3(std::cos(a * 3), -0.3f * static_cast<float>(i % 3), std::sin(a * 3))));
+            directions.push_back(math::Normalized(
+                Vector3(std::cos(a * 3), -0.3f * static_cast<float>(i % 3), std::sin(a * 3))));
         }
     }
 };
@@ -96,7 +97,8 @@ void BM_1000Raycasts(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["hit_fraction"] = static_cast<double>(hits) / (1000.0 * static_cast<double>(state.iterations()));
+    state.counters["hit_fraction"] =
+        static_cast<double>(hits) / (1000.0 * static_cast<double>(state.iterations()));
     state.SetItemsProcessed(1000 * state.iterations());
 }
 BENCHMARK(BM_1000Raycasts)->Unit(benchmark::kMicrosecond);
@@ -113,7 +115,8 @@ void BM_1000SphereCasts(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["hit_fraction"] = static_cast<double>(hits) / (1000.0 * static_cast<double>(state.iterations()));
+    state.counters["hit_fraction"] =
+        static_cast<double>(hits) / (1000.0 * static_cast<double>(state.iterations()));
     state.SetItemsProcessed(1000 * state.iterations());
 }
 BENCHMARK(BM_1000SphereCasts)->Unit(benchmark::kMicrosecond);
@@ -126,7 +129,8 @@ void BM_1000OverlapSpheres(benchmark::State& state) {
     std::vector<Collider*> found;
     size_t total = 0;
     for (auto _ : state) {
-        for (const Vector3& o : q.origins) total += static_cast<size_t>(Physics::OverlapSphere(o, 1.0f, found));
+        for (const Vector3& o : q.origins)
+            total += static_cast<size_t>(Physics::OverlapSphere(o, 1.0f, found));
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(1000 * state.iterations());

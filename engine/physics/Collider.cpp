@@ -35,11 +35,16 @@ PhysicsShape Collider::WorldShape() const {
     return PhysicsShape(ComputeLocalShape(t->lossyScale()), t->position(), t->rotation());
 }
 
-Vector3 Collider::ClosestPoint(const Vector3& point) const { return WorldShape().ClosestPoint(point); }
+Vector3 Collider::ClosestPoint(const Vector3& point) const {
+    return WorldShape().ClosestPoint(point);
+}
 
-void Collider::GetBounds(Vector3& min, Vector3& max) const { WorldShape().GetBounds(min, max); }
+void Collider::GetBounds(Vector3& min, Vector3& max) const {
+    WorldShape().GetBounds(min, max);
+}
 
-bool Collider::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const {
+bool Collider::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                       float maxDistance) const {
     hit = RaycastHit{};
     float len = math::Magnitude(direction);
     if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance >= 0)) return false;

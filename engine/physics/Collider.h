@@ -77,7 +77,9 @@ protected:
                             std::string& problems);
     // Fast checks, so the per-step read of fields with good values builds no messages.
     static bool Positive(float v) { return v > 0 && v <= std::numeric_limits<float>::max(); }
-    static bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+    static bool Finite(const Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
     bool HasWarning() const { return !_lastWarning.empty(); }
     // Scale with non-finite axes read as 1 (signs kept), and its magnitudes never below a micrometre.
     static Vector3 SafeScale(const Vector3& s) {

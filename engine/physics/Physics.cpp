@@ -43,7 +43,8 @@ bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& dir
                          float maxDistance, int layerMask, QueryTriggerInteraction q) {
     hit = RaycastHit{};
     PhysicsWorld* world = ActiveWorld();
-    return world && world->SphereCast(origin, radius, direction, maxDistance, layerMask, HitsTriggers(q), &hit);
+    return world &&
+           world->SphereCast(origin, radius, direction, maxDistance, layerMask, HitsTriggers(q), &hit);
 }
 
 bool Physics::CheckCapsule(const Vector3& start, const Vector3& end, float radius, int layerMask,
@@ -64,8 +65,8 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float rad
     return out;
 }
 
-int Physics::OverlapSphere(const Vector3& position, float radius, std::vector<Collider*>& results, int layerMask,
-                           QueryTriggerInteraction q) {
+int Physics::OverlapSphere(const Vector3& position, float radius, std::vector<Collider*>& results,
+                           int layerMask, QueryTriggerInteraction q) {
     results.clear();
     PhysicsWorld* world = ActiveWorld();
     return world ? world->Overlap(position, position, radius, layerMask, HitsTriggers(q), &results) : 0;
@@ -74,7 +75,8 @@ int Physics::OverlapSphere(const Vector3& position, float radius, std::vector<Co
 std::vector<Collider*> Physics::OverlapCapsule(const Vector3& start, const Vector3& end, float radius,
                                                int layerMask, QueryTriggerInteraction q) {
     std::vector<Collider*> out;
-    if (PhysicsWorld* world = ActiveWorld()) world->Overlap(start, end, radius, layerMask, HitsTriggers(q), &out);
+    if (PhysicsWorld* world = ActiveWorld())
+        world->Overlap(start, end, radius, layerMask, HitsTriggers(q), &out);
     return out;
 }
 

@@ -43,19 +43,21 @@ public:
     static bool CheckCapsule(const Vector3& start, const Vector3& end, float radius,
                              int layerMask = LayerMask::DefaultRaycastLayers,
                              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static bool CheckSphere(const Vector3& position, float radius, int layerMask = LayerMask::DefaultRaycastLayers,
+    static bool CheckSphere(const Vector3& position, float radius,
+                            int layerMask = LayerMask::DefaultRaycastLayers,
                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Every collider touching the sphere, in the order they were enabled.
-    static std::vector<Collider*> OverlapSphere(const Vector3& position, float radius,
-                                                int layerMask = LayerMask::AllLayers,
-                                                QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    // The same into a caller's vector (cleared first) so a per-step query allocates nothing; returns the count.
+    static std::vector<Collider*> OverlapSphere(
+        const Vector3& position, float radius, int layerMask = LayerMask::AllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    // The same into a caller's vector (cleared first) so a per-step query allocates nothing; returns the
+    // count.
     static int OverlapSphere(const Vector3& position, float radius, std::vector<Collider*>& results,
                              int layerMask = LayerMask::AllLayers,
                              QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
-    static std::vector<Collider*> OverlapCapsule(const Vector3& start, const Vector3& end, float radius,
-                                                 int layerMask = LayerMask::AllLayers,
-                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    static std::vector<Collider*> OverlapCapsule(
+        const Vector3& start, const Vector3& end, float radius, int layerMask = LayerMask::AllLayers,
+        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
 
     // The active scene's layer collision matrix: contacts and trigger messages between the two layers.
     static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);

@@ -11,7 +11,9 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kTiny = 1e-12f;
 
-float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
+float Dot(const Vector3& a, const Vector3& b) {
+    return glm::dot(a, b);
+}
 
 Vector3 Unit(const Vector3& v, const Vector3& fallback) {
     float l2 = Dot(v, v);
@@ -333,7 +335,9 @@ Vector3 PhysicsShape::ToLocal(const Vector3& p) const {
     return Vector3(Dot(v, _axes[0]), Dot(v, _axes[1]), Dot(v, _axes[2]));
 }
 
-Vector3 PhysicsShape::ToWorldDir(const Vector3& d) const { return _axes[0] * d.x + _axes[1] * d.y + _axes[2] * d.z; }
+Vector3 PhysicsShape::ToWorldDir(const Vector3& d) const {
+    return _axes[0] * d.x + _axes[1] * d.y + _axes[2] * d.z;
+}
 
 void PhysicsShape::GetBounds(Vector3& min, Vector3& max) const {
     if (_kind == ShapeKind::Box) {
@@ -349,7 +353,8 @@ void PhysicsShape::GetBounds(Vector3& min, Vector3& max) const {
     max = glm::max(_a, _b) + Vector3(_radius);
 }
 
-bool PhysicsShape::Raycast(const Vector3& origin, const Vector3& dir, float maxDistance, ShapeHit& hit) const {
+bool PhysicsShape::Raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                           ShapeHit& hit) const {
     float t;
     Vector3 n;
     if (_kind == ShapeKind::Box) {
@@ -385,7 +390,9 @@ bool PhysicsShape::SphereCast(const Vector3& origin, float radius, const Vector3
     return true;
 }
 
-float PhysicsShape::Distance(const Vector3& p) const { return DistanceToSegment(p, p); }
+float PhysicsShape::Distance(const Vector3& p) const {
+    return DistanceToSegment(p, p);
+}
 
 float PhysicsShape::DistanceToSegment(const Vector3& a, const Vector3& b) const {
     if (_kind == ShapeKind::Box) return std::sqrt(SqDistSegmentBox(ToLocal(a), ToLocal(b), _half));

@@ -53,7 +53,7 @@ struct ColliderRecord {
     BodyRecord* body = nullptr;  // the attached body (also for triggers: the "needs a body" rule)
     int layer = 0;
     float friction = 0.6f, bounciness = 0.0f;  // checked values of the collider's fields
-    float rawFriction = 0, rawBounciness = 0;    // the fields as last read
+    float rawFriction = 0, rawBounciness = 0;  // the fields as last read
     bool materialRead = false;
     std::unique_ptr<btCollisionShape> simShape;
     LocalShape simShapeOf;
@@ -123,17 +123,33 @@ constexpr float kDefaultFriction = 0.6f;
 // world-space poses must not rebuild bodies every step).
 constexpr float kRelTolerance = 1e-4f;
 
-btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
-btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.q), ToBt(p.p)); }
+btVector3 ToBt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+Vector3 FromBt(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const Quaternion& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+btTransform ToBt(const Pose& p) {
+    return btTransform(ToBt(p.q), ToBt(p.p));
+}
 
-Pose Compose(const Pose& a, const Pose& b) { return {a.p + a.q * b.p, a.q * b.q}; }
+Pose Compose(const Pose& a, const Pose& b) {
+    return {a.p + a.q * b.p, a.q * b.q};
+}
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool SameDims(const LocalShape& a, const LocalShape& b) {
     return a.kind == b.kind && a.halfExtents == b.halfExtents && a.radius == b.radius &&
@@ -190,7 +206,9 @@ struct TriggerPair {
 struct LeafCollector : btDbvt::ICollide {
     using btDbvt::ICollide::Process;
     std::vector<ColliderRecord*>* out = nullptr;
-    void Process(const btDbvtNode* leaf) override { out->push_back(static_cast<ColliderRecord*>(leaf->data)); }
+    void Process(const btDbvtNode* leaf) override {
+        out->push_back(static_cast<ColliderRecord*>(leaf->data));
+    }
 };
 
 void RegisterProcessStatics() {
@@ -222,7 +240,8 @@ struct PhysicsWorld::Impl {
             return impl->scene->LayersCollide(a->layer, b->layer);
         }
         static const detail::SimTag* TagOf(const btBroadphaseProxy* p) {
-            return static_cast<const detail::SimTag*>(static_cast<btCollisionObject*>(p->m_clientObject)->getUserPointer());
+            return static_cast<const detail::SimTag*>(
+                static_cast<btCollisionObject*>(p->m_clientObject)->getUserPointer());
         }
     };
 
@@ -258,6 +277,7 @@ struct PhysicsWorld::Impl {
     // Scratch, kept to avoid allocating per query.
     std::vector<TriggerPair> nextPairs;
     std::vector<ColliderRecord*> candidates;
+    std::vector<PartSig> scratchSigs;
     struct StackItem {
         const btDbvtNode* node;
         float t;  // where the ray enters its box
@@ -525,7 +545,8 @@ void PhysicsWorld::Impl::SyncColliderRole(ColliderRecord& r) {
         r.friction = c.friction;
         r.bounciness = c.bounciness;
         if (!(r.friction >= 0) || !std::isfinite(r.friction)) {
-            problems += "friction " + Num(c.friction) + " must be zero or more, using " + Num(kDefaultFriction);
+            problems +=
+                "friction " + Num(c.friction) + " must be zero or more, using " + Num(kDefaultFriction);
             r.friction = kDefaultFriction;
         }
         if (!(r.bounciness >= 0) || !std::isfinite(r.bounciness)) {
@@ -533,7 +554,8 @@ void PhysicsWorld::Impl::SyncColliderRole(ColliderRecord& r) {
                         " must be zero or more, using 0";
             r.bounciness = 0;
         }
-        if (!problems.empty()) Log::Warning(std::string(c.TypeName()) + " on \"" + c.name() + "\": " + problems);
+        if (!problems.empty())
+            Log::Warning(std::string(c.TypeName()) + " on \"" + c.name() + "\": " + problems);
         if (r.staticObject) {
             r.staticObject->setFriction(r.friction);
             r.staticObject->setRestitution(r.bounciness);
@@ -597,14 +619,16 @@ Pose PhysicsWorld::Impl::RelativePose(const BodyRecord& b, const ColliderRecord&
 void PhysicsWorld::Impl::ApplyFactors(BodyRecord& b) {
     const BodySettings& s = b.settings;
     btRigidBody& body = *b.body;
-    btVector3 linear(HasFlag(static_cast<RigidbodyConstraints>(s.constraints), RigidbodyConstraints::FreezePositionX) ? 0 : 1,
-                     HasFlag(static_cast<RigidbodyConstraints>(s.constraints), RigidbodyConstraints::FreezePositionY) ? 0 : 1,
-                     HasFlag(static_cast<RigidbodyConstraints>(s.constraints), RigidbodyConstraints::FreezePositionZ) ? 0 : 1);
-    body.setLinearFactor(linear);
+    auto free = [&](RigidbodyConstraints axis) {
+        return HasFlag(static_cast<RigidbodyConstraints>(s.constraints), axis) ? 0.0f : 1.0f;
+    };
+    body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                   free(RigidbodyConstraints::FreezePositionY),
+                                   free(RigidbodyConstraints::FreezePositionZ)));
     body.setAngularFactor(s.frozenRotation ? 0.0f : 1.0f);
     if (!s.kinematic) {
         btVector3 inertia(0, 0, 0);
-        body.getCollisionShape()->calculateLocalInertia(s.mass, inertia);
+        if (!b.sigs.empty()) body.getCollisionShape()->calculateLocalInertia(s.mass, inertia);
         body.setMassProps(s.mass, inertia);
         body.updateInertiaTensor();
     }
@@ -647,18 +671,19 @@ void PhysicsWorld::Impl::Rebuild(BodyRecord& b, std::vector<PartSig>& sigs) {
     info.m_restitution = sigs.empty() ? 0.0f : sigs[0].bounciness;
     b.body = std::make_unique<btRigidBody>(info);
     btRigidBody& body = *b.body;
-    if (s.kinematic) body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (s.kinematic)
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setActivationState(DISABLE_DEACTIVATION);
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.tag.layer = b.layer;
     body.setUserPointer(&b.tag);
+    b.sigs.swap(sigs);
     ApplyFactors(b);
-    if (!s.kinematic && sigs.size() == 1) {
-        float r = InscribedRadius(sigs[0].local);
+    if (!s.kinematic && b.sigs.size() == 1) {
+        float r = InscribedRadius(b.sigs[0].local);
         body.setCcdMotionThreshold(r * kCcdThresholdFactor);
         body.setCcdSweptSphereRadius(r * kCcdSphereFactor);
     }
-    b.sigs = std::move(sigs);
     b.rb->_pendingIsMove = false;  // a fresh body has nowhere to travel from
     ApplyPending(b);
     btTransform pose = ToBt(Compose({b.transform->position(), b.transform->rotation()}, b.rel));
@@ -701,8 +726,8 @@ void PhysicsWorld::Impl::ApplyPending(BodyRecord& b) {
 void PhysicsWorld::Impl::SyncBody(BodyRecord& b) {
     std::sort(b.gathered.begin(), b.gathered.end(),
               [](const ColliderRecord* x, const ColliderRecord* y) { return x->serial < y->serial; });
-    std::vector<PartSig> sigs;
-    sigs.reserve(b.gathered.size());
+    std::vector<PartSig>& sigs = scratchSigs;
+    sigs.clear();
     for (ColliderRecord* part : b.gathered)
         sigs.push_back({part, part->local, RelativePose(b, *part), part->friction, part->bounciness});
     b.gathered.clear();
@@ -875,7 +900,9 @@ void PhysicsWorld::Impl::Notify(Collider& self, Collider& other, bool enter) {
 
 // ------------------------------------------------------------------------------------------------ module
 
-PhysicsWorld::PhysicsWorld() { RegisterProcessStatics(); }
+PhysicsWorld::PhysicsWorld() {
+    RegisterProcessStatics();
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -906,9 +933,15 @@ void PhysicsWorld::SyncTransforms() {
     if (_impl) _impl->SyncGeometry();
 }
 
-int PhysicsWorld::colliderCount() const { return _impl ? static_cast<int>(_impl->colliders.size()) : 0; }
-int PhysicsWorld::bodyCount() const { return _impl ? static_cast<int>(_impl->bodies.size()) : 0; }
-int PhysicsWorld::triggerPairCount() const { return _impl ? static_cast<int>(_impl->pairs.size()) : 0; }
+int PhysicsWorld::colliderCount() const {
+    return _impl ? static_cast<int>(_impl->colliders.size()) : 0;
+}
+int PhysicsWorld::bodyCount() const {
+    return _impl ? static_cast<int>(_impl->bodies.size()) : 0;
+}
+int PhysicsWorld::triggerPairCount() const {
+    return _impl ? static_cast<int>(_impl->pairs.size()) : 0;
+}
 
 void PhysicsWorld::Add(Collider& collider) {
     if (collider._record) return;
@@ -1026,8 +1059,8 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     return true;
 }
 
-bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
-                              int layerMask, bool hitTriggers, RaycastHit* hit) {
+bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                              float maxDistance, int layerMask, bool hitTriggers, RaycastHit* hit) {
     Vector3 d;
     if (!_impl || !UnitDirection(direction, d) || !Finite(origin) || !(maxDistance >= 0)) return false;
     if (!(radius >= 0) || !std::isfinite(radius)) {

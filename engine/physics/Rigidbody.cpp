@@ -19,9 +19,13 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
     _velocityChanged = true;
 }
 
-Vector3 Rigidbody::position() const { return _pendingPosition ? *_pendingPosition : transform()->position(); }
+Vector3 Rigidbody::position() const {
+    return _pendingPosition ? *_pendingPosition : transform()->position();
+}
 
-Quaternion Rigidbody::rotation() const { return _pendingRotation ? *_pendingRotation : transform()->rotation(); }
+Quaternion Rigidbody::rotation() const {
+    return _pendingRotation ? *_pendingRotation : transform()->rotation();
+}
 
 void Rigidbody::SetPosition(const Vector3& p) {
     _pendingPosition = p;

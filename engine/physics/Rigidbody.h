@@ -1,7 +1,8 @@
 #pragma once
-// A rigid body: Bullet moves its object, with every collider on the object and its children (down to the
-// next rigid body) as its shape. After each physics step its pose is written to its transform; moving the
-// transform by code teleports the body at the next step, keeping its velocity.
+// A rigid body: Bullet moves its object, with every solid (non-trigger) collider on the object and its
+// children, down to the next rigid body, as its shape. After each physics step a dynamic body's pose is
+// written to its transform. Moving the transform by code teleports a dynamic body at the next step,
+// keeping its velocity; a kinematic body travels there during the step, pushing what is in the way.
 //
 // Velocity, forces and teleports are kept here and handed to Bullet at the next step; velocity() reads
 // back what the last step produced or what was set since. Bodies never sleep, so a body that code moves
@@ -51,11 +52,11 @@ class Rigidbody : public Component {
 public:
     ~Rigidbody() override;
 
-    float mass = 1.0f;            // kg; must be positive
-    float drag = 0.0f;            // linear damping per second: each step velocity /= 1 + drag × dt
-    float angularDrag = 0.05f;    // the same for spin
-    bool useGravity = true;       // feel Physics::gravity
-    bool isKinematic = false;     // moved only by code (transform or MovePosition); pushes others, feels nothing
+    float mass = 1.0f;          // kg; must be positive
+    float drag = 0.0f;          // linear damping per second: each step velocity /= 1 + drag × dt
+    float angularDrag = 0.05f;  // the same for spin
+    bool useGravity = true;     // feel Physics::gravity
+    bool isKinematic = false;  // moved only by code (transform or MovePosition); pushes others, feels nothing
     bool freezeRotation = false;  // never turned by contacts (the player's capsule)
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
@@ -76,7 +77,9 @@ public:
     void MoveRotation(const Quaternion& q);
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
 
-    bool rotationFrozen() const { return freezeRotation || HasFlag(constraints, RigidbodyConstraints::FreezeRotation); }
+    bool rotationFrozen() const {
+        return freezeRotation || HasFlag(constraints, RigidbodyConstraints::FreezeRotation);
+    }
 
     void OnEnable() override;
     void OnDisable() override;

@@ -155,32 +155,34 @@ TEST_F(PhysicsTest, RayAndSphereCastsReportExactDistancesAndNormals) {
     const float c50 = std::cos(50 * kDeg), s50 = std::sin(50 * kDeg);
     const Vector3 up30(-s30, c30, 0), up50(-s50, c50, 0);
     const float inf = Physics::Infinity;
+    // Where a level ray at 0.2 m above the 30° ramp's centre meets its top face.
+    const float levelRamp = 10 + (0.2f * c30 - 0.1f) / s30;
+    const Vector3 ballNormal(-0.4f, std::sqrt(0.2f) / 0.5f, 0.2f);
+    const Vector3 postSide(-std::sqrt(0.15f) / 0.4f, 0, 0.25f), postTop(0, std::sqrt(0.12f) / 0.4f, 0.5f);
+    const Vector3 edgeNormal(-std::sqrt(0.05f) / 0.3f, 0.2f / 0.3f, 0);
+    const float edgeHit = 2 - std::sqrt(0.05f);
+    const Vector3 ballSphere(-0.25f, std::sqrt(0.59f) / 0.8f, 0.125f);
+    const Vector3 down(0, -1, 0), east(1, 0, 0);
     const CastCase cases[] = {
-        {"ray down onto the floor", 0, {1, 5, 1}, {0, -1, 0}, inf, "Floor", 5, {0, 1, 0}},
-        {"ray into the wall", 0, {0, 1, 0}, {1, 0, 0}, inf, "Wall", 4.9f, {-1, 0, 0}},
+        {"ray down onto the floor", 0, {1, 5, 1}, down, inf, "Floor", 5, {0, 1, 0}},
+        {"ray into the wall", 0, {0, 1, 0}, east, inf, "Wall", 4.9f, {-1, 0, 0}},
         {"ray into the wall's back", 0, {8, 1, 2}, {-2, 0, 0}, inf, "Wall", 2.9f, {1, 0, 0}},
-        {"ray down onto the 30° ramp", 0, {-10, 10, 10}, {0, -1, 0}, inf, "Ramp30", 8 - 0.1f / c30, up30},
-        {"ray down onto the 50° ramp", 0, {-10, 10, -10}, {0, -1, 0}, inf, "Ramp50", 8 - 0.1f / c50, up50},
-        {"level ray up the 30° ramp", 0, {-20, 2.2f, 10}, {1, 0, 0}, inf, "Ramp30",
-         10 + (0.2f * c30 - 0.1f) / s30, up30},
-        {"ray onto the block's top", 0, {10, 5, 10}, {0, -1, 0}, inf, "Block", 3, {0, 1, 0}},
-        {"ray onto the ball", 0, {-5.2f, 5, 0.1f}, {0, -1, 0}, inf, "Ball", 4 - std::sqrt(0.2f),
-         {-0.4f, std::sqrt(0.2f) / 0.5f, 0.2f}},
-        {"ray onto the post's side", 0, {-8, 1, 3.1f}, {1, 0, 0}, inf, "Post", 3 - std::sqrt(0.15f),
-         {-std::sqrt(0.15f) / 0.4f, 0, 0.25f}},
-        {"ray onto the post's round top", 0, {-5, 5, 3.2f}, {0, -1, 0}, inf, "Post", 3.6f - std::sqrt(0.12f),
-         {0, std::sqrt(0.12f) / 0.4f, 0.5f}},
+        {"ray down onto the 30° ramp", 0, {-10, 10, 10}, down, inf, "Ramp30", 8 - 0.1f / c30, up30},
+        {"ray down onto the 50° ramp", 0, {-10, 10, -10}, down, inf, "Ramp50", 8 - 0.1f / c50, up50},
+        {"level ray up the 30° ramp", 0, {-20, 2.2f, 10}, east, inf, "Ramp30", levelRamp, up30},
+        {"ray onto the block's top", 0, {10, 5, 10}, down, inf, "Block", 3, {0, 1, 0}},
+        {"ray onto the ball", 0, {-5.2f, 5, 0.1f}, down, inf, "Ball", 4 - std::sqrt(0.2f), ballNormal},
+        {"ray onto the post's side", 0, {-8, 1, 3.1f}, east, inf, "Post", 3 - std::sqrt(0.15f), postSide},
+        {"ray onto the post's top", 0, {-5, 5, 3.2f}, down, inf, "Post", 3.6f - std::sqrt(0.12f), postTop},
         {"ray into open sky", 0, {0, 5, 0}, {0, 1, 0}, inf, nullptr, 0, {}},
-        {"ray stopping short of the floor", 0, {1, 5, 1}, {0, -1, 0}, 4.99f, nullptr, 0, {}},
-        {"ray from inside the block", 0, {10, 1, 10}, {1, 0, 0}, inf, nullptr, 0, {}},
+        {"ray stopping short of the floor", 0, {1, 5, 1}, down, 4.99f, nullptr, 0, {}},
+        {"ray from inside the block", 0, {10, 1, 10}, east, inf, nullptr, 0, {}},
         {"sphere down onto the floor", 0.3f, {1, 5, 1}, {0, -3, 0}, inf, "Floor", 4.7f, {0, 1, 0}},
-        {"sphere into the wall", 0.3f, {0, 1, 0}, {1, 0, 0}, inf, "Wall", 4.6f, {-1, 0, 0}},
-        {"sphere onto the block's edge", 0.3f, {7, 2.2f, 10}, {1, 0, 0}, inf, "Block", 2 - std::sqrt(0.05f),
-         {-std::sqrt(0.05f) / 0.3f, 0.2f / 0.3f, 0}},
-        {"sphere down onto the 30° ramp", 0.3f, {-10, 10, 10}, {0, -1, 0}, inf, "Ramp30", 8 - 0.4f / c30, up30},
-        {"sphere onto the ball", 0.3f, {-5.2f, 5, 0.1f}, {0, -1, 0}, inf, "Ball", 4 - std::sqrt(0.59f),
-         {-0.25f, std::sqrt(0.59f) / 0.8f, 0.125f}},
-        {"sphere stopping short of the floor", 0.3f, {1, 5, 1}, {0, -1, 0}, 4.69f, nullptr, 0, {}},
+        {"sphere into the wall", 0.3f, {0, 1, 0}, east, inf, "Wall", 4.6f, {-1, 0, 0}},
+        {"sphere onto the block's edge", 0.3f, {7, 2.2f, 10}, east, inf, "Block", edgeHit, edgeNormal},
+        {"sphere down onto the 30° ramp", 0.3f, {-10, 10, 10}, down, inf, "Ramp30", 8 - 0.4f / c30, up30},
+        {"sphere onto the ball", 0.3f, {-5.2f, 5, 0.1f}, down, inf, "Ball", 4 - std::sqrt(0.59f), ballSphere},
+        {"sphere stopping short of the floor", 0.3f, {1, 5, 1}, down, 4.69f, nullptr, 0, {}},
     };
     for (const CastCase& c : cases) {
         RaycastHit hit;
@@ -268,22 +270,26 @@ TEST_F(PhysicsTest, EachQueryFollowsItsTriggerRule) {
     BuildFixtureWorld();
     const Vector3 zone(0, 1, -15);
     const TriggerRuleCase cases[] = {
-        {QueryTriggerInteraction::UseGlobal, true, true},  {QueryTriggerInteraction::UseGlobal, false, false},
-        {QueryTriggerInteraction::Ignore, true, false},    {QueryTriggerInteraction::Ignore, false, false},
-        {QueryTriggerInteraction::Collide, true, true},    {QueryTriggerInteraction::Collide, false, true},
+        {QueryTriggerInteraction::UseGlobal, true, true}, {QueryTriggerInteraction::UseGlobal, false, false},
+        {QueryTriggerInteraction::Ignore, true, false},   {QueryTriggerInteraction::Ignore, false, false},
+        {QueryTriggerInteraction::Collide, true, true},   {QueryTriggerInteraction::Collide, false, true},
     };
     const int all = LayerMask::AllLayers;
     for (const auto& c : cases) {
         Physics::queriesHitTriggers = c.global;
-        std::string what = "rule " + std::to_string(static_cast<int>(c.rule)) + " global " + std::to_string(c.global);
+        std::string what =
+            "rule " + std::to_string(static_cast<int>(c.rule)) + " global " + std::to_string(c.global);
         RaycastHit hit;
-        ASSERT_TRUE(Physics::Raycast(zone + Vector3(0, 4, 0), {0, -1, 0}, hit, Physics::Infinity, all, c.rule));
+        ASSERT_TRUE(
+            Physics::Raycast(zone + Vector3(0, 4, 0), {0, -1, 0}, hit, Physics::Infinity, all, c.rule));
         EXPECT_EQ(hit.collider->name(), c.seesTrigger ? "Zone" : "Floor") << what;
         EXPECT_NEAR(hit.distance, c.seesTrigger ? 3.0f : 5.0f, 1e-4f) << what;
-        ASSERT_TRUE(Physics::SphereCast(zone + Vector3(0, 4, 0), 0.25f, {0, -1, 0}, hit, Physics::Infinity, all, c.rule));
+        ASSERT_TRUE(Physics::SphereCast(zone + Vector3(0, 4, 0), 0.25f, {0, -1, 0}, hit, Physics::Infinity,
+                                        all, c.rule));
         EXPECT_EQ(hit.collider->name(), c.seesTrigger ? "Zone" : "Floor") << what;
         EXPECT_EQ(Physics::CheckSphere(zone, 0.2f, all, c.rule), c.seesTrigger) << what;
-        EXPECT_EQ(Physics::CheckCapsule(zone, zone + Vector3(0, 0.3f, 0), 0.2f, all, c.rule), c.seesTrigger) << what;
+        EXPECT_EQ(Physics::CheckCapsule(zone, zone + Vector3(0, 0.3f, 0), 0.2f, all, c.rule), c.seesTrigger)
+            << what;
         EXPECT_EQ(Physics::OverlapSphere(zone, 0.2f, all, c.rule).size(), c.seesTrigger ? 1u : 0u) << what;
     }
 }
@@ -307,12 +313,14 @@ TEST_F(PhysicsTest, CheckCapsuleFindsTheCeilingAndNotOpenSpace) {
         {"open space", open, open + Vector3(0, 0.9f, 0), r, false},
         {"just below the ceiling", underCeiling, underCeiling + Vector3(0, 0.76f, 0), r, false},
         {"just into the floor", open - Vector3(0, 0.1f, 0), open + Vector3(0, 0.8f, 0), r, true},
-        {"lying 5 cm above the 50° ramp", rampTop + rampUp * 0.35f - rampAlong, rampTop + rampUp * 0.35f + rampAlong,
+        {"lying 5 cm above the 50° ramp", rampTop + rampUp * 0.35f - rampAlong,
+         rampTop + rampUp * 0.35f + rampAlong, 0.3f, false},
+        {"lying 5 cm into the 50° ramp", rampTop + rampUp * 0.25f - rampAlong,
+         rampTop + rampUp * 0.25f + rampAlong, 0.3f, true},
+        {"beside the ramp's far edge", rampTop + rampAlong * 2.31f, rampTop + rampAlong * 2.31f + rampUp,
          0.3f, false},
-        {"lying 5 cm into the 50° ramp", rampTop + rampUp * 0.25f - rampAlong, rampTop + rampUp * 0.25f + rampAlong,
-         0.3f, true},
-        {"beside the ramp's far edge", rampTop + rampAlong * 2.31f, rampTop + rampAlong * 2.31f + rampUp, 0.3f, false},
-        {"over the ramp's far edge", rampTop + rampAlong * 2.29f, rampTop + rampAlong * 2.29f + rampUp, 0.3f, true},
+        {"over the ramp's far edge", rampTop + rampAlong * 2.29f, rampTop + rampAlong * 2.29f + rampUp, 0.3f,
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Physics::CheckCapsule(c.a, c.b, c.radius), c.touches) << c.what;
@@ -336,14 +344,16 @@ TEST_F(PhysicsTest, OverlapSphereReturnsTouchingCollidersInEnableOrder) {
     EXPECT_EQ(reused, found);
     // The trigger volume only when asked for.
     EXPECT_TRUE(Physics::OverlapSphere({0, 1, -15}, 0.5f).empty());
-    ASSERT_EQ(Physics::OverlapSphere({0, 1, -15}, 0.5f, LayerMask::AllLayers, QueryTriggerInteraction::Collide).size(), 1u);
+    ASSERT_EQ(
+        Physics::OverlapSphere({0, 1, -15}, 0.5f, LayerMask::AllLayers, QueryTriggerInteraction::Collide)
+            .size(),
+        1u);
     // Bad radii find nothing and say why.
     LogCapture log;
     EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, -1).empty());
     EXPECT_FALSE(Physics::CheckSphere({0, 0, 0}, std::nanf("")));
     EXPECT_EQ(log.Count(LogLevel::Warning, "radius"), 2);
 }
-
 
 struct ShapePairCase {
     const char* what;
@@ -367,12 +377,16 @@ TEST(PhysicsShapeTest, OverlapTestsSeparateAtTheRightGap) {
         {"edge to edge, 1 cm into", cube({0, 0, 0}, edgeZ), cube({2 * h - 0.01f, 0.1f, 0.1f}, edgeY), true},
         {"corner to face, 1 cm apart", cube({0, 0, 0}, {}), cube({0.5f + h + 0.01f, 0, 0}, edgeY), false},
         {"corner to face, 1 cm into", cube({0, 0, 0}, {}), cube({0.5f + h - 0.01f, 0, 0}, edgeY), true},
-        {"crossed capsules, 1 cm apart", pill({-1, 0, 0}, {1, 0, 0}), pill({0, 0.51f, -1}, {0, 0.51f, 1}), false},
-        {"crossed capsules, 1 cm into", pill({-1, 0, 0}, {1, 0, 0}), pill({0, 0.49f, -1}, {0, 0.49f, 1}), true},
-        {"capsule past a cube's edge", cube({0, 0, 0}, {}), pill({0.5f + 0.19f, 0.5f + 0.19f, -2}, {0.69f, 0.69f, 2}),
+        {"crossed capsules, 1 cm apart", pill({-1, 0, 0}, {1, 0, 0}), pill({0, 0.51f, -1}, {0, 0.51f, 1}),
          false},
-        {"capsule grazing a cube's edge", cube({0, 0, 0}, {}), pill({0.67f, 0.67f, -2}, {0.67f, 0.67f, 2}), true},
-        {"spheres 1 cm apart", PhysicsShape::Sphere({0, 0, 0}, 0.5f), PhysicsShape::Sphere({0, 1.01f, 0}, 0.5f), false},
+        {"crossed capsules, 1 cm into", pill({-1, 0, 0}, {1, 0, 0}), pill({0, 0.49f, -1}, {0, 0.49f, 1}),
+         true},
+        {"capsule past a cube's edge", cube({0, 0, 0}, {}),
+         pill({0.5f + 0.19f, 0.5f + 0.19f, -2}, {0.69f, 0.69f, 2}), false},
+        {"capsule grazing a cube's edge", cube({0, 0, 0}, {}), pill({0.67f, 0.67f, -2}, {0.67f, 0.67f, 2}),
+         true},
+        {"spheres 1 cm apart", PhysicsShape::Sphere({0, 0, 0}, 0.5f),
+         PhysicsShape::Sphere({0, 1.01f, 0}, 0.5f), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a.Overlaps(c.b), c.overlaps) << c.what;
@@ -408,7 +422,8 @@ TEST_F(PhysicsTest, BodyPassingThroughATriggerEntersAndExitsOnce) {
             if (zoneLog->enters > zoneLog->exits) ++insideSteps;
         }
         EXPECT_NEAR(ball->transform()->position().x, 5.0f, 1e-3f) << c.what;
-        EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"+" + ball->name(), "-" + ball->name()})) << c.what;
+        EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"+" + ball->name(), "-" + ball->name()}))
+            << c.what;
         EXPECT_EQ(ballLog->events, (std::vector<std::string>{"+Zone", "-Zone"})) << c.what;
         // Inside while any part of the ball overlaps the 2 m zone: 2.5 m at 0.1 m per step.
         EXPECT_NEAR(insideSteps, 25, 1) << c.what;
@@ -429,7 +444,8 @@ TEST_F(PhysicsTest, TriggerExitRulesForDisabledDestroyedAndTeleportedBodies) {
     sphere->SetEnabled(false);
     Steps(3);
     EXPECT_EQ(zoneLog->exits, 0);
-    EXPECT_FALSE(Physics::CheckSphere({0, 1, -15}, 0.1f, LayerMask::AllLayers, QueryTriggerInteraction::Ignore));
+    EXPECT_FALSE(
+        Physics::CheckSphere({0, 1, -15}, 0.1f, LayerMask::AllLayers, QueryTriggerInteraction::Ignore));
     sphere->SetEnabled(true);
     Steps(1);
     EXPECT_EQ(zoneLog->enters, 2);
@@ -482,7 +498,8 @@ TEST_F(PhysicsTest, TriggersNeedABodyAndCollidingLayers) {
     EXPECT_EQ(auraLog->events, std::vector<std::string>{"+Zone"});
 }
 
-// ------------------------------------------------------------------------------------------ the player's body
+// ------------------------------------------------------------------------------------------ the player's
+// body
 
 TEST_F(PhysicsTest, VelocityDrivenCapsuleStopsAtAWallWithoutSinkingIn) {
     BuildFixtureWorld();
@@ -635,6 +652,26 @@ TEST_F(PhysicsTest, GravityAndItsSwitchApplyFromTheNextStep) {
     EXPECT_NEAR(rb->velocity().y, 0.0f, 1e-6f);
 }
 
+TEST_F(PhysicsTest, KinematicBodyFollowsCodePushesOthersAndCanBeReleased) {
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* pusher = Box("Pusher", {-3, 0.6f, 0}, {1, 1, 1});
+    auto* rb = pusher->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0}, 0.5f);
+    Steps(10);
+    EXPECT_NEAR(pusher->transform()->position().y, 0.6f, 1e-6f);  // no gravity on a kinematic body
+    for (int i = 0; i < 50; ++i) {
+        rb->MovePosition(rb->position() + Vector3(0.08f, 0, 0));  // 4 m/s
+        Steps(1);
+    }
+    EXPECT_NEAR(pusher->transform()->position().x, 1.0f, 1e-4f);
+    EXPECT_GT(ball->transform()->position().x, 1.4f);  // shoved ahead of the box
+    // Released, it falls onto the floor and rests.
+    rb->isKinematic = false;
+    Steps(50);
+    EXPECT_NEAR(pusher->transform()->position().y, 0.5f, 0.02f);
+}
+
 TEST_F(PhysicsTest, LayerMatrixDecidesContacts) {
     Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
     GameObject* resting = Ball("Resting", {-2, 1, 0}, 0.5f);
@@ -738,7 +775,8 @@ TEST_F(PhysicsTest, ScaleAppliesToEachShapeAsADesignerExpects) {
         EXPECT_NEAR(hit.point.y, p.expectedTopY, 1e-4f) << p.from.x;
     }
     EXPECT_FALSE(Physics::Raycast({21.1f, 5, 0}, {0, -1, 0}));
-    ExpectVec(ball->GetComponent<SphereCollider>()->ClosestPoint({10, 0, 5}), {10, 0, 1.5f}, 1e-5f, "closest");
+    ExpectVec(ball->GetComponent<SphereCollider>()->ClosestPoint({10, 0, 5}), {10, 0, 1.5f}, 1e-5f,
+              "closest");
     ExpectVec(box->GetComponent<BoxCollider>()->ClosestPoint({3, 3, 0.5f}), {1, 1, 0.5f}, 1e-5f, "closest");
     ExpectVec(box->GetComponent<BoxCollider>()->ClosestPoint({0.5f, 0, 0}), {0.5f, 0, 0}, 1e-5f, "inside");
 }
@@ -781,7 +819,8 @@ TEST_F(PhysicsTest, CollidersLoadFromASceneFileAndInstantiateCopiesThem) {
         {"name": "Floor", "transform": {"position": [0, -0.5, 0]},
          "components": [{"type": "BoxCollider", "size": [20, 1, 20], "friction": 0.8}]},
         {"name": "Gate", "transform": {"position": [0, 1, 5]},
-         "components": [{"type": "BoxCollider", "size": [2, 2, 0.5], "center": [0, 0.5, 0], "isTrigger": true}]},
+         "components": [
+           {"type": "BoxCollider", "size": [2, 2, 0.5], "center": [0, 0.5, 0], "isTrigger": true}]},
         {"name": "Hero", "layer": "Player",
          "components": [
            {"type": "Rigidbody", "mass": 70, "useGravity": false, "constraints": "FreezeRotation"},
@@ -809,7 +848,8 @@ TEST_F(PhysicsTest, CollidersLoadFromASceneFileAndInstantiateCopiesThem) {
     EXPECT_TRUE(heroBody->rotationFrozen());
 
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, Physics::Infinity, ~LayerMask::GetMask({"Props"})));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, Physics::Infinity, ~LayerMask::GetMask({"Props"})));
     EXPECT_EQ(hit.collider, heroCap);
     EXPECT_NEAR(hit.point.y, 1.8f, 1e-4f);
     ASSERT_TRUE(Physics::Raycast({0, 5, 5}, {0, -1, 0}, hit));
