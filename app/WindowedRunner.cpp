@@ -1,5 +1,8 @@
 #include "app/WindowedRunner.h"
 
+#include "app/Replay.h"
+#include "app/Trace.h"
+
 #include <cstdio>
 
 #include "engine/assets/Resources.h"
@@ -81,6 +84,14 @@ int WindowedRunner::Open() {
     _runtime = std::make_unique<engine::Runtime>(*_clock);
     _pump = std::make_unique<engine::SdlEventPump>(*_runtime);
     if (!_runtime->LoadScene(_options.scene, &error)) return Fail(1, error);
+    if (!_options.replay.empty()) return Fail(2, "--replay runs headless only (add --headless)");
+    if (!_options.record.empty()) {
+        _recorder = std::make_unique<Recorder>(_options.record);
+        if (!_recorder->ok()) return Fail(1, "cannot write the recording to " + _options.record);
+        _recorder->Attach(*_runtime->scene());
+    }
+    if (!_options.trace.empty() && !_runtime->scene()->GetModule<TraceModule>().Open(_options.trace))
+        return Fail(1, "cannot write the trace to " + _options.trace);
     _started = _nextFrame = _clock->Now();
     _open = true;
     return 0;
@@ -125,8 +136,11 @@ bool WindowedRunner::Frame() {
     _window->SetScreenSaverAllowed(engine::Screen::sleepTimeout() > 0);
 
     const bool running = !_runtime->paused();
+    if (_recorder && running != !_wasPaused) _recorder->Pause(engine::Time::timeAsDouble(), !running);
+    _wasPaused = !running;
     _runtime->Frame();
     if (running) ++_frames;
+    if (_recorder && running) _recorder->Frame(engine::Time::timeAsDouble());
     if (!_pump->minimized()) {
         Draw();
         _window->SwapBuffers();
@@ -161,6 +175,7 @@ int WindowedRunner::Close() {
             status = 1;
         }
     }
+    if (_recorder) _recorder->Quit(engine::Time::timeAsDouble());
     _runtime->Quit();
     if (!_options.report.empty()) {
         auto report = engine::RunReport::Build(_runtime->scene(), static_cast<int>(_frames),

@@ -57,6 +57,8 @@ private:
     std::unique_ptr<engine::SdlEventPump> _pump;
     std::unique_ptr<engine::OffsetLocalTimeSource> _localTime;
     engine::PauseMenu _menu;
+    std::unique_ptr<class Recorder> _recorder;
+    bool _wasPaused = false;
     long long _frames = 0;
     double _started = 0.0, _nextFrame = 0.0;
     bool _open = false, _done = false, _closed = false;
