@@ -33,7 +33,9 @@ Services& State() {
 
 }  // namespace
 
-const char* AdKindName(AdKind kind) { return kind == AdKind::Interstitial ? "Interstitial" : "Rewarded"; }
+const char* AdKindName(AdKind kind) {
+    return kind == AdKind::Interstitial ? "Interstitial" : "Rewarded";
+}
 
 IAdMediation& AdMediation::Get() {
     Services& s = State();
@@ -42,7 +44,9 @@ IAdMediation& AdMediation::Get() {
     return *s.standIn;
 }
 
-void AdMediation::Set(IAdMediation* service) { State().installed = service; }
+void AdMediation::Set(IAdMediation* service) {
+    State().installed = service;
+}
 
 void AdMediation::AttachToScene() {
     if (Scene* scene = Scene::Active()) scene->GetModule<AdMediationFrame>();

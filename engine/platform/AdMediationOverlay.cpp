@@ -16,8 +16,8 @@ const Color kPanel = Color::FromBytes(250, 196, 60);
 const Color kInk = Color::FromBytes(30, 24, 40);
 const Color kButton = Color::FromBytes(40, 44, 64);
 
-GameObject* Element(Scene& scene, const std::string& name, Transform* parent, Vector2 anchorMin, Vector2 anchorMax,
-                    Vector2 position = {0, 0}, Vector2 size = {0, 0}) {
+GameObject* Element(Scene& scene, const std::string& name, Transform* parent, Vector2 anchorMin,
+                    Vector2 anchorMax, Vector2 position = {0, 0}, Vector2 size = {0, 0}) {
     GameObject* go = scene.CreateGameObject(name, parent);
     auto* rt = go->AddComponent<RectTransform>();
     rt->anchorMin = anchorMin;
@@ -63,22 +63,23 @@ Button* CloseButton(Scene& scene, Transform* parent, Vector2 anchor, Vector2 pos
 
 }  // namespace
 
-AdMediationOverlay::AdMediationOverlay(Scene& scene, AdKind kind, std::function<void()> onClose) : _kind(kind) {
+AdMediationOverlay::AdMediationOverlay(Scene& scene, AdKind kind, std::function<void()> onClose)
+    : _kind(kind) {
     GameObject* root = OverlayCanvas(scene, "AdvertOverlay", kSortingOrder);
     _root = root;
-    GameObject* panel = Element(scene, "HouseAdvert", root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20},
-                                {900, 480});
+    GameObject* panel =
+        Element(scene, "HouseAdvert", root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20}, {900, 480});
     auto* face = panel->AddComponent<Image>();
     face->SetColor(kPanel);
     face->cornerRadius = 24.0f;
-    Label(Element(scene, "Title", panel->transform(), {0, 1}, {1, 1}, {0, -70}, {-40, 100}), "Zorblings", 64, kInk,
-          TextAnchor::MiddleCenter);
+    Label(Element(scene, "Title", panel->transform(), {0, 1}, {1, 1}, {0, -70}, {-40, 100}), "Zorblings", 64,
+          kInk, TextAnchor::MiddleCenter);
     Label(Element(scene, "Message", panel->transform(), {0, 0.5f}, {1, 0.5f}, {0, 0}, {-80, 120}),
           kind == AdKind::Rewarded ? "Watch to the end for your reward!"
                                    : "Collect every zorbling.\nBuild the richest base in town!",
           34, kInk, TextAnchor::MiddleCenter);
-    _countdown = Label(Element(scene, "Countdown", panel->transform(), {0, 0}, {1, 0}, {0, 60}, {-40, 60}), "", 30,
-                       kInk, TextAnchor::MiddleCenter);
+    _countdown = Label(Element(scene, "Countdown", panel->transform(), {0, 0}, {1, 0}, {0, 60}, {-40, 60}),
+                       "", 30, kInk, TextAnchor::MiddleCenter);
     Text* closeLabel = nullptr;
     _close = CloseButton(scene, root->transform(), {1, 1}, {-140, -56}, &closeLabel, std::move(onClose));
     _closeLabel = closeLabel;
@@ -128,8 +129,9 @@ void AdMediationDebugger::SetLines(const std::string& header, const std::vector<
     if (Text* h = _header.Get()) h->SetText("Mediation debugger  " + header);
     while (_lines.size() < units.size()) {
         float y = -30.0f - 50.0f * static_cast<float>(_lines.size());
-        _lines.push_back(Label(Element(*list->scene(), "Unit", list->transform(), {0, 1}, {1, 1}, {0, y}, {0, 44}),
-                               "", 24, Color::White(), TextAnchor::MiddleLeft));
+        _lines.push_back(
+            Label(Element(*list->scene(), "Unit", list->transform(), {0, 1}, {1, 1}, {0, y}, {0, 44}), "", 24,
+                  Color::White(), TextAnchor::MiddleLeft));
     }
     for (size_t i = 0; i < _lines.size(); ++i)
         if (Text* line = _lines[i].Get()) line->SetText(i < units.size() ? units[i] : "");

@@ -18,11 +18,13 @@ std::string Number(double v) {
 
 void CheckRange(const std::vector<double>& range, const char* field, double upper, LoadContext& ctx) {
     std::string path = std::string("/") + field;
-    if (range.size() != 2) ctx.Fail(path, "expected [min, max], found " + std::to_string(range.size()) + " numbers");
+    if (range.size() != 2)
+        ctx.Fail(path, "expected [min, max], found " + std::to_string(range.size()) + " numbers");
     if (!(range[0] >= 0.0) || !std::isfinite(range[1]) || range[1] > upper)
         ctx.Fail(path, "expected numbers from 0 to " + Number(upper) + ", found [" + Number(range[0]) + ", " +
                            Number(range[1]) + "]");
-    if (range[0] > range[1]) ctx.Fail(path, "min " + Number(range[0]) + " is greater than max " + Number(range[1]));
+    if (range[0] > range[1])
+        ctx.Fail(path, "min " + Number(range[0]) + " is greater than max " + Number(range[1]));
 }
 
 void CheckSeconds(double v, const char* field, LoadContext& ctx) {
@@ -49,7 +51,8 @@ bool AdMediationSettings::Parse(const Json& json, const std::string& fileLabel, 
         for (auto [field, id] : {std::pair{"interstitialAdUnitId", &s.interstitialAdUnitId},
                                  std::pair{"rewardedAdUnitId", &s.rewardedAdUnitId}})
             if (!IsAdUnitId(*id))
-                ctx.Fail(std::string("/") + field, "expected 16 lower-case hexadecimal digits, found \"" + *id + "\"");
+                ctx.Fail(std::string("/") + field,
+                         "expected 16 lower-case hexadecimal digits, found \"" + *id + "\"");
         if (s.interstitialAdUnitId == s.rewardedAdUnitId)
             ctx.Fail("/rewardedAdUnitId", "the two ad units need different identifiers");
         if (!(s.fillRate >= 0.0 && s.fillRate <= 1.0))

@@ -44,7 +44,8 @@ struct AdMediationSettings {
     static constexpr const char* kFile = "config/ads.json";
 
     // Reads and checks a settings document; false with *error naming the file and the field.
-    static bool Parse(const Json& json, const std::string& fileLabel, AdMediationSettings& out, std::string* error);
+    static bool Parse(const Json& json, const std::string& fileLabel, AdMediationSettings& out,
+                      std::string* error);
     // content/config/ads.json. A missing or bad file is logged as an error and the defaults are used.
     static AdMediationSettings Load();
     static bool IsAdUnitId(const std::string& id);

@@ -25,11 +25,16 @@ std::string Dollars(double v) {
 
 const char* AdMediationStandIn::UnitStateName(UnitState state) {
     switch (state) {
-        case UnitState::NotLoaded: return "not loaded";
-        case UnitState::Loading: return "loading";
-        case UnitState::Loaded: return "loaded";
-        case UnitState::Failed: return "failed";
-        case UnitState::Showing: return "showing";
+        case UnitState::NotLoaded:
+            return "not loaded";
+        case UnitState::Loading:
+            return "loading";
+        case UnitState::Loaded:
+            return "loaded";
+        case UnitState::Failed:
+            return "failed";
+        case UnitState::Showing:
+            return "showing";
     }
     return "?";
 }
@@ -43,7 +48,9 @@ AdMediationStandIn::AdMediationStandIn(AdMediationSettings settings)
 
 AdMediationStandIn::~AdMediationStandIn() = default;
 
-double AdMediationStandIn::Now() const { return Time::realtimeAsDouble(); }
+double AdMediationStandIn::Now() const {
+    return Time::realtimeAsDouble();
+}
 
 double AdMediationStandIn::Latency() {
     return _settings.latencySeconds[0] +
@@ -68,7 +75,9 @@ const AdMediationStandIn::Unit* AdMediationStandIn::FindUnit(AdKind kind, const 
     return it == _units.end() ? nullptr : &it->second;
 }
 
-void AdMediationStandIn::SetFillRate(double fillRate) { _settings.fillRate = std::clamp(fillRate, 0.0, 1.0); }
+void AdMediationStandIn::SetFillRate(double fillRate) {
+    _settings.fillRate = std::clamp(fillRate, 0.0, 1.0);
+}
 
 void AdMediationStandIn::Initialize() {
     AdMediation::AttachToScene();
@@ -116,8 +125,8 @@ void AdMediationStandIn::Load(AdKind kind, const std::string& adUnitId) {
     // Every load draws the same three numbers whatever the outcome, so a seed gives one sequence.
     double latency = Latency();
     bool filled = _random.Value() < _settings.fillRate;
-    double revenue = _settings.revenueUsd[0] +
-                     (_settings.revenueUsd[1] - _settings.revenueUsd[0]) * static_cast<double>(_random.Value());
+    double revenue = _settings.revenueUsd[0] + (_settings.revenueUsd[1] - _settings.revenueUsd[0]) *
+                                                   static_cast<double>(_random.Value());
     Queue(latency, [this, kind, adUnitId, filled, revenue] {
         Unit& u = UnitFor(kind, adUnitId);
         if (u.status.state != UnitState::Loading) return;
@@ -136,7 +145,8 @@ void AdMediationStandIn::Load(AdKind kind, const std::string& adUnitId) {
         u.info.adUnitIdentifier = adUnitId;
         u.info.kind = kind;
         u.info.networkName = kNetworkName;
-        u.info.networkPlacement = std::string(kind == AdKind::Interstitial ? "house-interstitial" : "house-rewarded");
+        u.info.networkPlacement =
+            std::string(kind == AdKind::Interstitial ? "house-interstitial" : "house-rewarded");
         u.info.creativeIdentifier = "house-" + std::to_string(++_impressions);
         u.info.revenue = revenue;
         ev.loaded.Raise(adUnitId, u.info);
@@ -266,9 +276,13 @@ void AdMediationStandIn::ShowMediationDebugger() {
     OnFrame();
 }
 
-bool AdMediationStandIn::IsDebuggerOpen() const { return _debugger && _debugger->alive(); }
+bool AdMediationStandIn::IsDebuggerOpen() const {
+    return _debugger && _debugger->alive();
+}
 
-void AdMediationStandIn::CloseDebugger() { _debugger.reset(); }
+void AdMediationStandIn::CloseDebugger() {
+    _debugger.reset();
+}
 
 std::vector<AdMediationStandIn::UnitStatus> AdMediationStandIn::Units() const {
     std::vector<UnitStatus> out;
@@ -291,15 +305,16 @@ void AdMediationStandIn::OnFrame() {
     if (_debugger) {
         std::vector<std::string> lines;
         for (const UnitStatus& u : Units()) {
-            std::string line = std::string(AdKindName(u.kind)) + "  " + u.adUnitId + "  " + UnitStateName(u.state) +
-                               "  attempts " + std::to_string(u.attempts);
+            std::string line = std::string(AdKindName(u.kind)) + "  " + u.adUnitId + "  " +
+                               UnitStateName(u.state) + "  attempts " + std::to_string(u.attempts);
             if (!u.lastError.empty()) line += "  last error: " + u.lastError;
             if (const Unit* unit = FindUnit(u.kind, u.adUnitId); unit && u.state == UnitState::Loaded)
                 line += "  $" + Dollars(unit->info.revenue);
             lines.push_back(std::move(line));
         }
-        _debugger->SetLines(_settings.platformName + (IsInitialized() ? "  initialised" : "  not initialised") +
-                                "  fill rate " + std::to_string(static_cast<int>(std::lround(_settings.fillRate * 100))) + "%",
+        _debugger->SetLines(_settings.platformName +
+                                (IsInitialized() ? "  initialised" : "  not initialised") + "  fill rate " +
+                                std::to_string(static_cast<int>(std::lround(_settings.fillRate * 100))) + "%",
                             lines);
     }
 }

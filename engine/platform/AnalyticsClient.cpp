@@ -10,9 +10,12 @@ namespace engine {
 namespace {
 
 constexpr std::pair<AnalyticsDependencyStatus, const char*> kStatusNames[] = {
-    {AnalyticsDependencyStatus::Available, "available"},  {AnalyticsDependencyStatus::Missing, "missing"},
-    {AnalyticsDependencyStatus::Outdated, "outdated"},    {AnalyticsDependencyStatus::Disabled, "disabled"},
-    {AnalyticsDependencyStatus::NoPermission, "no-permission"}, {AnalyticsDependencyStatus::Failed, "failed"}};
+    {AnalyticsDependencyStatus::Available, "available"},
+    {AnalyticsDependencyStatus::Missing, "missing"},
+    {AnalyticsDependencyStatus::Outdated, "outdated"},
+    {AnalyticsDependencyStatus::Disabled, "disabled"},
+    {AnalyticsDependencyStatus::NoPermission, "no-permission"},
+    {AnalyticsDependencyStatus::Failed, "failed"}};
 
 class AnalyticsFrame final : public SceneModule {
 public:
@@ -58,7 +61,9 @@ IAnalyticsClient& Analytics::Client() {
     return *c.standIn;
 }
 
-void Analytics::SetClient(IAnalyticsClient* client) { State().installed = client; }
+void Analytics::SetClient(IAnalyticsClient* client) {
+    State().installed = client;
+}
 
 void Analytics::AttachToScene() {
     if (Scene* scene = Scene::Active()) scene->GetModule<AnalyticsFrame>();

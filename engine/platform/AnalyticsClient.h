@@ -3,6 +3,7 @@
 // parameters. The shipped implementation is the stand-in (AnalyticsStandIn.h); a vendor client goes behind
 // the same interface.
 #include <functional>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,7 +21,9 @@ struct AnalyticsParameter {
     std::string name;
     std::variant<std::string, double> value;
 
-    static AnalyticsParameter String(std::string name, std::string value) { return {std::move(name), std::move(value)}; }
+    static AnalyticsParameter String(std::string name, std::string value) {
+        return {std::move(name), std::move(value)};
+    }
     static AnalyticsParameter Double(std::string name, double value) { return {std::move(name), value}; }
 };
 
@@ -29,6 +32,24 @@ struct AnalyticsApp {
     int id = 0;
     std::string name;
     explicit operator bool() const { return id != 0; }
+};
+
+// Holds the application for whoever asked for it; the dependency check's continuation fills it from its
+// worker while the main thread may read it, so it is shared and locked.
+class AnalyticsAppSlot {
+public:
+    void Set(const AnalyticsApp& app) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _app = app;
+    }
+    AnalyticsApp Get() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _app;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    AnalyticsApp _app;
 };
 
 class IAnalyticsClient {
@@ -40,7 +61,8 @@ public:
     // Safe from any thread.
     virtual AnalyticsApp DefaultApp() = 0;
     // Main thread. Delivery, batching and retries are the client's business.
-    virtual void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters = {}) = 0;
+    virtual void LogEvent(const std::string& name,
+                          const std::vector<AnalyticsParameter>& parameters = {}) = 0;
     // Called by the engine once per frame on the main thread.
     virtual void OnFrame() {}
 };

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Resources.h"
@@ -49,7 +48,8 @@ AnalyticsStandInSettings AnalyticsStandInSettings::Load() {
         return s;
     }
     if (!json->is_object()) {
-        Log::Error(std::string(kFile) + ": /: expected an object (the analytics settings keep their defaults)");
+        Log::Error(std::string(kFile) +
+                   ": /: expected an object (the analytics settings keep their defaults)");
         return s;
     }
     for (auto it = json->begin(); it != json->end(); ++it) {
@@ -60,8 +60,10 @@ AnalyticsStandInSettings AnalyticsStandInSettings::Load() {
         }
         AnalyticsDependencyStatus status;
         if (!it->is_string() || !AnalyticsDependencyStatusFromName(it->get<std::string>(), status)) {
-            Log::Error(std::string(kFile) + ": /forceDependencyStatus: expected one of available, missing, "
-                                            "outdated, disabled, no-permission, failed, found " + it->dump());
+            Log::Error(std::string(kFile) +
+                       ": /forceDependencyStatus: expected one of available, missing, "
+                       "outdated, disabled, no-permission, failed, found " +
+                       it->dump());
             continue;
         }
         s.forcedStatus = status;
@@ -69,10 +71,13 @@ AnalyticsStandInSettings AnalyticsStandInSettings::Load() {
     return s;
 }
 
-AnalyticsStandIn::AnalyticsStandIn(AnalyticsStandInSettings settings, std::unique_ptr<IAnalyticsWorker> worker)
+AnalyticsStandIn::AnalyticsStandIn(AnalyticsStandInSettings settings,
+                                   std::unique_ptr<IAnalyticsWorker> worker)
     : _settings(std::move(settings)), _worker(std::move(worker)) {}
 
-AnalyticsStandIn::~AnalyticsStandIn() { WaitIdle(); }
+AnalyticsStandIn::~AnalyticsStandIn() {
+    WaitIdle();
+}
 
 void AnalyticsStandIn::SetForcedStatus(std::optional<AnalyticsDependencyStatus> status) {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -135,8 +140,12 @@ void AnalyticsStandIn::LogEvent(const std::string& name, const std::vector<Analy
     }
 }
 
-void AnalyticsStandIn::OnFrame() { _worker->RunPending(); }
+void AnalyticsStandIn::OnFrame() {
+    _worker->RunPending();
+}
 
-void AnalyticsStandIn::WaitIdle() { _worker->WaitIdle(); }
+void AnalyticsStandIn::WaitIdle() {
+    _worker->WaitIdle();
+}
 
 }  // namespace engine

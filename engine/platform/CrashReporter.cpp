@@ -1,5 +1,7 @@
 #include "engine/platform/CrashReporter.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <typeinfo>
-
 #include <nlohmann/json.hpp>
-#include <unistd.h>
+#include <typeinfo>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -37,7 +37,8 @@ std::terminate_handler g_previous = nullptr;
 std::string Demangle(const char* name) {
 #if ZORB_HAS_DEMANGLE
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                               std::free);
     if (status == 0 && out) return out.get();
 #endif
     return name;
@@ -69,7 +70,8 @@ std::vector<std::string> Stack() {
             message = "an exception that is not a std::exception";
         }
     }
-    std::string file = CrashReporterStandIn::WriteReport(DataFolder::Path(), type, message, Stack(), Log::RecentLines());
+    std::string file =
+        CrashReporterStandIn::WriteReport(DataFolder::Path(), type, message, Stack(), Log::RecentLines());
     if (!file.empty()) std::fprintf(stderr, "[error] Crash report written to %s\n", file.c_str());
     std::terminate_handler previous = g_previous;
     if (previous && previous != OnTerminate) previous();
@@ -104,9 +106,13 @@ ICrashReporter& CrashReporter::Get() {
     return *r.standIn;
 }
 
-void CrashReporter::Set(ICrashReporter* reporter) { State().installed = reporter; }
+void CrashReporter::Set(ICrashReporter* reporter) {
+    State().installed = reporter;
+}
 
-CrashReporterStandIn::~CrashReporterStandIn() { SetReportUncaughtExceptions(false); }
+CrashReporterStandIn::~CrashReporterStandIn() {
+    SetReportUncaughtExceptions(false);
+}
 
 void CrashReporterStandIn::SetReportUncaughtExceptions(bool report) {
     std::lock_guard<std::mutex> lock(g_handlerMutex);
@@ -120,22 +126,26 @@ void CrashReporterStandIn::SetReportUncaughtExceptions(bool report) {
     g_reporting = report;
 }
 
-bool CrashReporterStandIn::reportsUncaughtExceptions() const { return g_reporting.load(); }
+bool CrashReporterStandIn::reportsUncaughtExceptions() const {
+    return g_reporting.load();
+}
 
 std::string CrashReporterStandIn::WriteReport(const std::string& folder, const std::string& exceptionType,
-                                              const std::string& message, const std::vector<std::string>& stack,
+                                              const std::string& message,
+                                              const std::vector<std::string>& stack,
                                               const std::vector<std::string>& logLines) {
     if (folder.empty()) {
-        std::fprintf(stderr, "[error] No data folder: the crash report (%s) is not written\n", message.c_str());
+        std::fprintf(stderr, "[error] No data folder: the crash report (%s) is not written\n",
+                     message.c_str());
         return "";
     }
     LocalDateTime now = LocalTime::Now();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
                   now.minute, now.second);
-    std::string path =
-        (std::filesystem::path(folder) / ("crash-" + std::string(stamp) + "-" + std::to_string(::getpid()) + ".json"))
-            .string();
+    std::string path = (std::filesystem::path(folder) /
+                        ("crash-" + std::string(stamp) + "-" + std::to_string(::getpid()) + ".json"))
+                           .string();
     nlohmann::ordered_json report;
     report["time"] = LocalTime::Format(now);
     report["exception"] = exceptionType;

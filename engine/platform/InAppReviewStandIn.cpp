@@ -30,7 +30,9 @@ public:
     }
 };
 
-std::unique_ptr<IReviewManager> MakeStandInManager() { return std::make_unique<StandInManager>(); }
+std::unique_ptr<IReviewManager> MakeStandInManager() {
+    return std::make_unique<StandInManager>();
+}
 
 InAppReview::Factory& InstalledFactory() {
     static InAppReview::Factory factory = nullptr;
@@ -51,12 +53,18 @@ std::unique_ptr<InAppReviewStandIn>& Service() {
 
 const char* ReviewErrorCodeName(ReviewErrorCode code) {
     switch (code) {
-        case ReviewErrorCode::NoError: return "no error";
-        case ReviewErrorCode::NoNetwork: return "no network";
-        case ReviewErrorCode::StoreNotFound: return "store not found";
-        case ReviewErrorCode::RequestFailed: return "request failed";
-        case ReviewErrorCode::LaunchFailed: return "launch failed";
-        case ReviewErrorCode::Unknown: return "unknown";
+        case ReviewErrorCode::NoError:
+            return "no error";
+        case ReviewErrorCode::NoNetwork:
+            return "no network";
+        case ReviewErrorCode::StoreNotFound:
+            return "store not found";
+        case ReviewErrorCode::RequestFailed:
+            return "request failed";
+        case ReviewErrorCode::LaunchFailed:
+            return "launch failed";
+        case ReviewErrorCode::Unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -66,7 +74,9 @@ std::unique_ptr<IReviewManager> InAppReview::CreateManager() {
     return f ? f() : MakeStandInManager();
 }
 
-void InAppReview::SetFactory(Factory factory) { InstalledFactory() = factory; }
+void InAppReview::SetFactory(Factory factory) {
+    InstalledFactory() = factory;
+}
 
 InAppReviewStandIn& InAppReviewStandIn::Get() {
     auto& s = Service();
@@ -77,7 +87,9 @@ InAppReviewStandIn& InAppReviewStandIn::Get() {
 InAppReviewStandIn::InAppReviewStandIn() = default;
 InAppReviewStandIn::~InAppReviewStandIn() = default;
 
-double InAppReviewStandIn::Now() const { return Time::realtimeAsDouble(); }
+double InAppReviewStandIn::Now() const {
+    return Time::realtimeAsDouble();
+}
 
 std::shared_ptr<ReviewRequestOperation> InAppReviewStandIn::Request() {
     AttachToScene();
@@ -110,7 +122,9 @@ std::shared_ptr<ReviewOperation> InAppReviewStandIn::Launch(const ReviewInfo& in
     return op;
 }
 
-bool InAppReviewStandIn::IsDialogOpen() const { return _dialog && _dialog->alive(); }
+bool InAppReviewStandIn::IsDialogOpen() const {
+    return _dialog && _dialog->alive();
+}
 
 void InAppReviewStandIn::CloseDialog(int stars) {
     if (!_launch) return;
@@ -124,7 +138,8 @@ void InAppReviewStandIn::OnFrame() {
     double now = Now();
     // The dialog's scene went away: the launch is over.
     if (_launch && !IsDialogOpen()) CloseDialog(0);
-    if (_launch && Application::isHeadless() && now - _openedAt >= settings.headlessDialogSeconds) CloseDialog(0);
+    if (_launch && Application::isHeadless() && now - _openedAt >= settings.headlessDialogSeconds)
+        CloseDialog(0);
     std::vector<PendingRequest> due;
     for (auto it = _pending.begin(); it != _pending.end();) {
         if (it->due <= now) {

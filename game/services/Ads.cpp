@@ -44,8 +44,8 @@ void Ads::Start() {
         interstitialBanner = banner->gameObject();
     } else {
         engine::Log::Error(
-            "Ads: the scene has no \"GameCanvas\" with a child \"InterstitialBanner\"; interstitials are shown "
-            "without their banner");
+            "Ads: the scene has no \"GameCanvas\" with a child \"InterstitialBanner\"; "
+            "interstitials are shown without their banner");
     }
 
     engine::EventToken token = Sdk().initialized.Subscribe([this](const engine::AdServiceConfiguration&) {
@@ -71,9 +71,13 @@ engine::Routine Ads::DelayAds() {
     canInterstitialShow = true;
 }
 
-void Ads::LoadInterstitial() { Sdk().Load(AdKind::Interstitial, adUnitId); }
+void Ads::LoadInterstitial() {
+    Sdk().Load(AdKind::Interstitial, adUnitId);
+}
 
-void Ads::LoadRewardedAd() { Sdk().Load(AdKind::Rewarded, adRewardUnitId); }
+void Ads::LoadRewardedAd() {
+    Sdk().Load(AdKind::Rewarded, adRewardUnitId);
+}
 
 void Ads::InitializeInterstitialAds() {
     auto& events = Sdk().Events(AdKind::Interstitial);
@@ -101,7 +105,9 @@ void Ads::InitializeRewardedAds() {
 
 // --- interstitial callbacks
 
-void Ads::OnInterstitialLoadedEvent(const std::string&, const engine::AdInfo&) { retryAttempt = 0; }
+void Ads::OnInterstitialLoadedEvent(const std::string&, const engine::AdInfo&) {
+    retryAttempt = 0;
+}
 
 void Ads::OnInterstitialLoadFailedEvent(const std::string&, const engine::AdInfo&, const engine::AdError&) {
     ++retryAttempt;
@@ -109,7 +115,9 @@ void Ads::OnInterstitialLoadFailedEvent(const std::string&, const engine::AdInfo
     Invoke([this] { LoadInterstitial(); }, delay);
 }
 
-void Ads::OnInterstitialDisplayedEvent(const std::string&, const engine::AdInfo&) { ++_counts->interstitialsShown; }
+void Ads::OnInterstitialDisplayedEvent(const std::string&, const engine::AdInfo&) {
+    ++_counts->interstitialsShown;
+}
 
 void Ads::OnInterstitialClickedEvent(const std::string&, const engine::AdInfo&) {}
 
@@ -121,13 +129,16 @@ void Ads::OnInterstitialHiddenEvent(const std::string& unitId, const engine::AdI
     AnalyticsSDK::CollectImpression(unitId, adInfo);
 }
 
-void Ads::OnInterstitialAdFailedToDisplayEvent(const std::string&, const engine::AdInfo&, const engine::AdError&) {
+void Ads::OnInterstitialAdFailedToDisplayEvent(const std::string&, const engine::AdInfo&,
+                                               const engine::AdError&) {
     LoadInterstitial();
 }
 
 // --- rewarded callbacks
 
-void Ads::OnRewardedAdLoadedEvent(const std::string&, const engine::AdInfo&) { retryAttemptReward = 0; }
+void Ads::OnRewardedAdLoadedEvent(const std::string&, const engine::AdInfo&) {
+    retryAttemptReward = 0;
+}
 
 void Ads::OnRewardedAdLoadFailedEvent(const std::string&, const engine::AdInfo&, const engine::AdError&) {
     ++retryAttemptReward;
@@ -135,7 +146,9 @@ void Ads::OnRewardedAdLoadFailedEvent(const std::string&, const engine::AdInfo&,
     Invoke([this] { LoadRewardedAd(); }, delay);
 }
 
-void Ads::OnRewardedAdDisplayedEvent(const std::string&, const engine::AdInfo&) { ++_counts->rewardedShown; }
+void Ads::OnRewardedAdDisplayedEvent(const std::string&, const engine::AdInfo&) {
+    ++_counts->rewardedShown;
+}
 
 void Ads::OnRewardedAdClickedEvent(const std::string&, const engine::AdInfo&) {}
 
@@ -148,12 +161,14 @@ void Ads::OnRewardedAdHiddenEvent(const std::string& unitId, const engine::AdInf
     AnalyticsSDK::CollectImpression(unitId, adInfo);
 }
 
-void Ads::OnRewardedAdFailedToDisplayEvent(const std::string&, const engine::AdInfo&, const engine::AdError&) {
+void Ads::OnRewardedAdFailedToDisplayEvent(const std::string&, const engine::AdInfo&,
+                                           const engine::AdError&) {
     LoadRewardedAd();
     rewardEvent->Clear();
 }
 
-void Ads::OnRewardedAdReceivedRewardEvent(const std::string&, const engine::AdReward&, const engine::AdInfo&) {
+void Ads::OnRewardedAdReceivedRewardEvent(const std::string&, const engine::AdReward&,
+                                          const engine::AdInfo&) {
     ++_counts->rewardsGranted;
     rewardEvent->Raise();
     if (IsRunning(interstitialDelay)) StopRoutine(interstitialDelay);
@@ -192,7 +207,9 @@ engine::Routine Ads::StartShowingInterstitial() {
     Sdk().Show(AdKind::Interstitial, adUnitId);
 }
 
-void Ads::ShowInterstitalWithoutBanner() { Sdk().Show(AdKind::Interstitial, adUnitId); }
+void Ads::ShowInterstitalWithoutBanner() {
+    Sdk().Show(AdKind::Interstitial, adUnitId);
+}
 
 void Ads::ShowReward() {
     if (!_incomeReward) _incomeReward = [] { IncomeChanger::ChangeIncome(2.0f); };
@@ -220,7 +237,9 @@ void Ads::NoAds() {
     Save::SaveInt(kNoAdsKey, 1);
 }
 
-void Ads::ShowAdsMediation() { Sdk().ShowMediationDebugger(); }
+void Ads::ShowAdsMediation() {
+    Sdk().ShowMediationDebugger();
+}
 
 bool Ads::IsRunning(engine::RoutineHandle handle) const {
     return handle && scene() && scene()->Routines().IsRunning(handle);

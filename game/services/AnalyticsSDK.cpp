@@ -19,18 +19,13 @@ void AnalyticsSDK::Start() {
                                engine::AnalyticsDependencyStatusName(status));
             return;
         }
-        engine::AnalyticsApp defaultApp = client.DefaultApp();
-        {
-            std::lock_guard<std::mutex> lock(slot->mutex);
-            slot->app = defaultApp;
-        }
+        slot->Set(client.DefaultApp());
         reporter.SetReportUncaughtExceptions(true);
     });
 }
 
 engine::AnalyticsApp AnalyticsSDK::App() const {
-    std::lock_guard<std::mutex> lock(app->mutex);
-    return app->app;
+    return app->Get();
 }
 
 void AnalyticsSDK::CollectImpression(const std::string&, const engine::AdInfo& adInfo) {

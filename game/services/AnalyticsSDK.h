@@ -3,7 +3,6 @@
 // dependencies; once they are available it keeps the client's application and switches the crash reporter
 // on for uncaught exceptions. Events go to the client at once, whatever the check's state.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/core/ProcessState.h"
@@ -33,12 +32,8 @@ public:
 
 private:
     // The check's continuation may run on a worker thread after this component is gone, so what it writes
-    // lives in a shared record rather than in the component.
-    struct AppSlot {
-        std::mutex mutex;
-        engine::AnalyticsApp app;
-    };
-    std::shared_ptr<AppSlot> app = std::make_shared<AppSlot>();
+    // lives in a shared slot rather than in the component.
+    std::shared_ptr<engine::AnalyticsAppSlot> app = std::make_shared<engine::AnalyticsAppSlot>();
 
     static engine::ProcessStatic<int> _eventCount;
 };

@@ -4,6 +4,8 @@
 
 namespace game {
 
-void FrameRateSetter::Awake() { engine::Application::SetTargetFrameRate(kFrameRate); }
+void FrameRateSetter::Awake() {
+    engine::Application::SetTargetFrameRate(kFrameRate);
+}
 
 }  // namespace game

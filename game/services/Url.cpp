@@ -4,6 +4,8 @@
 
 namespace game {
 
-void Url::Open() { engine::Application::OpenURL(_url); }
+void Url::Open() {
+    engine::Application::OpenURL(_url);
+}
 
 }  // namespace game

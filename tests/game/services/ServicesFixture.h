@@ -5,11 +5,10 @@
 
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/ProcessState.h"
 #include "engine/platform/AdMediationOverlay.h"

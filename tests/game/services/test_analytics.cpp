@@ -43,7 +43,8 @@ TEST_F(AnalyticsTest, EveryClosedAdvertYieldsOneImpressionLine) {
     auto* a = Add<game::Ads>("Ads");
     std::vector<engine::AdInfo> closed;
     for (AdKind kind : {AdKind::Interstitial, AdKind::Rewarded})
-        ads->Events(kind).hidden.Subscribe([&](const std::string&, const engine::AdInfo& info) { closed.push_back(info); });
+        ads->Events(kind).hidden.Subscribe(
+            [&](const std::string&, const engine::AdInfo& info) { closed.push_back(info); });
     Run(2.0);
 
     a->ShowInterstitalWithoutBanner();
@@ -130,13 +131,14 @@ TEST_P(DependencyCheckTest, SwitchesTheReporterOnOnlyWhenAvailable) {
     engine::CrashReporter::Set(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, DependencyCheckTest,
-    ::testing::Values(CheckCase{"AvailableOnAWorker", std::nullopt, true},
-                      CheckCase{"AvailableFromTheMainLoop", std::nullopt, false},
-                      CheckCase{"DisabledOnAWorker", AnalyticsDependencyStatus::Disabled, true},
-                      CheckCase{"NoPermissionFromTheMainLoop", AnalyticsDependencyStatus::NoPermission, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Statuses, DependencyCheckTest,
+                         ::testing::Values(CheckCase{"AvailableOnAWorker", std::nullopt, true},
+                                           CheckCase{"AvailableFromTheMainLoop", std::nullopt, false},
+                                           CheckCase{"DisabledOnAWorker", AnalyticsDependencyStatus::Disabled,
+                                                     true},
+                                           CheckCase{"NoPermissionFromTheMainLoop",
+                                                     AnalyticsDependencyStatus::NoPermission, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyticsTest, TheCheckFindsAnUnwritableLogAndEventsWaitForIt) {
     // The log's name is taken by a folder: nothing can be appended to it.
@@ -213,7 +215,8 @@ TEST(AdSettingsTest, BadValuesNameTheFileAndTheField) {
         const char* json;
         const char* expected;
     } cases[] = {
-        {R"({"interstitialAdUnitId": "3F9A61C0D2B84E75"})", "ads.json: /interstitialAdUnitId: expected 16 lower-case"},
+        {R"({"interstitialAdUnitId": "3F9A61C0D2B84E75"})",
+         "ads.json: /interstitialAdUnitId: expected 16 lower-case"},
         {R"({"rewardedAdUnitId": "b7e2049a1c6d53f"})", "ads.json: /rewardedAdUnitId: expected 16 lower-case"},
         {R"({"rewardedAdUnitId": "3f9a61c0d2b84e75"})", "ads.json: /rewardedAdUnitId: the two ad units"},
         {R"({"fillRate": 1.5})", "ads.json: /fillRate: expected a number from 0 to 1, found 1.5"},
@@ -229,7 +232,8 @@ TEST(AdSettingsTest, BadValuesNameTheFileAndTheField) {
         engine::AdMediationSettings s;
         s.seed = 99;
         std::string error;
-        EXPECT_FALSE(engine::AdMediationSettings::Parse(nlohmann::json::parse(c.json), "config/ads.json", s, &error))
+        EXPECT_FALSE(
+            engine::AdMediationSettings::Parse(nlohmann::json::parse(c.json), "config/ads.json", s, &error))
             << c.json;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << " gave: " << error;
         EXPECT_EQ(s.seed, 99u) << "a bad file changes nothing";
@@ -246,7 +250,8 @@ TEST(AdStandInTest, ASeedGivesTheSameAdvertsAgain) {
         engine::Scene scene;
         engine::Scene::SetActive(&scene);
         std::vector<double> out;  // revenue of a filled load, -1 for no fill
-        standIn.rewarded.loaded.Subscribe([&](const std::string&, const engine::AdInfo& i) { out.push_back(i.revenue); });
+        standIn.rewarded.loaded.Subscribe(
+            [&](const std::string&, const engine::AdInfo& i) { out.push_back(i.revenue); });
         standIn.rewarded.loadFailed.Subscribe(
             [&](const std::string&, const engine::AdInfo&, const engine::AdError& e) {
                 EXPECT_EQ(e.code, engine::AdMediationStandIn::kNoFill);
@@ -255,7 +260,8 @@ TEST(AdStandInTest, ASeedGivesTheSameAdvertsAgain) {
         standIn.Initialize();
         for (int i = 0; i < 60 * 30; ++i) {
             scene.Step(kFrame);
-            if (standIn.IsInitialized() && !standIn.IsReady(engine::AdKind::Rewarded, settings.rewardedAdUnitId))
+            if (standIn.IsInitialized() &&
+                !standIn.IsReady(engine::AdKind::Rewarded, settings.rewardedAdUnitId))
                 standIn.Load(engine::AdKind::Rewarded, settings.rewardedAdUnitId);
             if (standIn.IsReady(engine::AdKind::Rewarded, settings.rewardedAdUnitId)) {
                 standIn.Show(engine::AdKind::Rewarded, settings.rewardedAdUnitId);

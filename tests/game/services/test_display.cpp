@@ -20,7 +20,7 @@ TEST_F(DisplayTest, TheSecondFrameLowersTheResolution) {
     struct Case {
         int width, height, expectedWidth, expectedHeight;
     } cases[] = {
-        {1280, 720, 1024, 576},  {1920, 1080, 1536, 864}, {2400, 1080, 1920, 864},
+        {1280, 720, 1024, 576},  {1920, 1080, 1536, 864},  {2400, 1080, 1920, 864},
         {2401, 1080, 1920, 863}, {2560, 1440, 1920, 1080}, {3200, 1440, 1920, 864},
     };
     for (const Case& c : cases) {
