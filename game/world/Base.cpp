@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/economy/Save.h"
+#include "game/world/AdvertBreak.h"
 #include "game/world/IdleObject.h"
 #include "game/world/StealObject.h"
 #include "game/world/WorldNotices.h"
@@ -68,6 +69,7 @@ void Base::OnTriggerEnter(engine::Collider& other) {
     }
     AddUnit(steal->unitNumber);
     scene()->Destroy(carried);
+    OfferAdvertAtBreak(*scene());
 }
 
 bool Base::KnowsUnit(int unitNumer) const {

@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 #include "game/economy/BigNum.h"
 #include "game/economy/CoinsManager.h"
+#include "game/world/AdvertBreak.h"
 #include "game/world/Base.h"
 #include "game/world/WorldNotices.h"
 #include "game/world/Zorblings.h"
@@ -92,6 +93,7 @@ void BuyObject::Arrive() {
     Base* base = basePoint->GetComponent<Base>();
     if (base && base->IsFree()) {
         base->AddUnit(unitNumber);
+        OfferAdvertAtBreak(*scene());
     } else {
         // The base filled up while the unit walked: the purchase is undone rather than lost.
         if (!base)
