@@ -32,17 +32,21 @@ foreach(target nlohmann_json::nlohmann_json glm::glm)
     INTERFACE_INCLUDE_DIRECTORIES "${ZORB_WEB_HOST_HEADERS}/usr/include")
 endforeach()
 
-# The engine reports content and hook errors by exception; emscripten drops exception support unless
-# asked. Routines hand over to each other by symmetric transfer, which clang 14 compiles to wasm tail
-# calls only. libc++ 13 keeps coroutines under std::experimental, which clang 14 warns about on every use.
-# clang 14 also takes a routine that starts a fresh run of itself for endless recursion.
+# - exceptions: the engine reports content and hook errors by exception; emscripten drops them unless asked;
+# - tail calls: routines hand over to each other by symmetric transfer, which clang 14 compiles for wasm
+#   only as tail calls;
+# - libc++ 13 keeps coroutines under std::experimental, which clang 14 warns about on every coroutine, and
+#   clang 14 takes a routine that starts a fresh run of itself for endless recursion.
 add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
-# Our own SDL2 instead of emscripten's built-in one; GL is WebGL 2 with the whole of GLES 3.0.
-# IDBFS keeps the data folder in the browser (engine/platform/WebStorage). SDL2's audio and event code
-# call two of emscripten's JavaScript helpers that only its own copy of SDL2 would pull in.
+# Our own SDL2 instead of emscripten's built-in one; GL is WebGL 2 with the whole of GLES 3.0; IDBFS keeps
+# the data folder in the browser (engine/platform/WebStorage). SDL2's audio and event code call two of
+# emscripten's JavaScript helpers that only its own copy of SDL2 would pull in; their names start with '$',
+# which does not survive CMake's escaping, so they go in a response file.
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/sdl2-helpers.rsp"
+  CONTENT "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall\n" @ONLY)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
   -sUSE_SDL=0 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall")
+  "@${CMAKE_BINARY_DIR}/sdl2-helpers.rsp")
 
 # The optimiser that runs at link time loads acorn with require(), from where Debian's node packages live.
 if(NOT ZORB_WEB_NODE_PATH)
@@ -68,7 +72,7 @@ endif()
 set(ZORB_WEB_TEST_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
 # The test areas (folders under tests/) built for the web and run under node.
-# web/ holds the pages checked in headless Chromium (ctest label browser).
+# tests/web holds the pages checked in headless Chromium (ctest label browser).
 if(NOT DEFINED ZORB_WEB_TEST_AREAS)
   set(ZORB_WEB_TEST_AREAS engine/runtime engine/platform game/economy web)
 endif()

@@ -221,11 +221,13 @@ private:
                 const ComponentType* type = ComponentRegistry::Find(typeName);
                 if (!type) Fail(doc, opath + "/type", "unknown component type \"" + typeName + "\"");
                 Component* found = nullptr;
-                for (auto& c : target->gameObject()->components())
-                    if (ComponentRegistry::Find(typeid(*c)) == type) {
+                for (auto& c : target->gameObject()->components()) {
+                    const Component& component = *c;  // typeid of a plain reference: no call inside it
+                    if (ComponentRegistry::Find(typeid(component)) == type) {
                         found = c.get();
                         break;
                     }
+                }
                 if (!found) Fail(doc, opath, "\"" + target->gameObject()->name() + "\" has no " + typeName);
                 Json fields = oj;
                 fields.erase("path");

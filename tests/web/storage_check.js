@@ -54,8 +54,11 @@ async function main() {
     });
 
     await visit(server, profile, async (page, state) => {
-      assert.deepEqual({ visits: state.visits, changes: state.changes, hidden: state.hidden },
-                       { visits: 2, changes: 4, hidden: 1 }, 'a new visit finds everything kept');
+      assert.deepEqual({ visits: state.visits, changes: state.changes }, { visits: 2, changes: 4 },
+                       'a new visit finds everything kept');
+      // Closing the browser hides the page once more; whether that save made it out first is up to the
+      // browser, the one before it must have.
+      assert.ok(state.hidden >= 1, 'the save made when the page was hidden was kept');
     });
   } catch (error) {
     failed = true;
