@@ -1,6 +1,8 @@
 #include "app/WindowedRunner.h"
 
 #include "app/Replay.h"
+#include "engine/platform/MainLoop.h"
+#include "engine/platform/WebStorage.h"
 #include "app/Trace.h"
 
 #include <cstdio>
@@ -193,11 +195,25 @@ int WindowedRunner::Close() {
     return status;
 }
 
-int RunWindowed(const Options& options) {
-    WindowedRunner runner(options);
-    if (int status = runner.Open(); status != 0) return status;
-    while (runner.Frame()) runner.WaitForNextFrame();
-    return runner.Close();
+int RunWindowed(const Options& options, std::function<void()> afterClose) {
+    auto runner = std::make_shared<WindowedRunner>(options);
+    if (int status = runner->Open(); status != 0) return status;
+    // The page's own hidden/closed notice pauses the game (which saves) before storage is written back.
+    engine::WebStorage::SetPageHiddenHandler([runner](bool hidden) {
+        if (runner->runtime()) runner->runtime()->SetPaused(hidden);
+    });
+    return engine::RunMainLoop(
+        [runner] {
+            bool more = runner->Frame();
+            if (more && !engine::MainLoopIsHostPaced()) runner->WaitForNextFrame();
+            return more;
+        },
+        [runner, afterClose] {
+            engine::WebStorage::SetPageHiddenHandler(nullptr);
+            int status = runner->Close();
+            if (afterClose) afterClose();
+            return status;
+        });
 }
 
 }  // namespace app

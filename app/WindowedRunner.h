@@ -2,6 +2,7 @@
 // The windowed game: an SDL window with a GLES 3.0 context, the renderer, sound, and the engine's frame
 // loop on the wall clock. Frame() runs one frame and returns, so a desktop loop, a browser's animation
 // callback or a phone's main loop can all drive it.
+#include <functional>
 #include <memory>
 
 #include "app/Options.h"
@@ -64,7 +65,8 @@ private:
     bool _open = false, _done = false, _closed = false;
 };
 
-// Open, Frame until done (pacing each frame), Close.
-int RunWindowed(const Options& options);
+// Open, Frame until done (pacing each frame), Close, then afterClose. In a page the frames run from the
+// browser after this returns.
+int RunWindowed(const Options& options, std::function<void()> afterClose = {});
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/PreferencesStore.h"
 #include "engine/platform/Signals.h"
+#include "engine/platform/WebStorage.h"
 #include "game/GameModule.h"
 
 namespace {
@@ -45,21 +46,26 @@ int main(int argc, char** argv) {
 
     std::string folder = options.dataDir.empty() ? engine::DataFolder::DefaultPath() : options.dataDir;
     if (!engine::DataFolder::Set(folder)) return 1;
-    if (options.reset) WipeDataFolder(folder);
-    if (!engine::Prefs::Open(folder, &error)) {
-        std::fprintf(stderr, "zorblings: %s\n", error.c_str());
-        return 1;
-    }
     engine::Random::InitState(options.seed);
     engine::InstallQuitSignalHandlers();
     game::RegisterGame();
 
-    int status;
-    if (options.headless) {
-        status = app::RunHeadless(options);
-    } else {
-        status = app::RunWindowed(options);
-    }
-    engine::Prefs::Close();
+    // In a page the saved files arrive from the browser's storage first; elsewhere this runs at once.
+    int status = 0;
+    engine::WebStorage::Mount(folder, [&status, options, folder](bool) {
+        std::string openError;
+        if (options.reset) WipeDataFolder(folder);
+        if (!engine::Prefs::Open(folder, &openError)) {
+            std::fprintf(stderr, "zorblings: %s\n", openError.c_str());
+            status = 1;
+            return;
+        }
+        if (options.headless) {
+            status = app::RunHeadless(options);
+            engine::Prefs::Close();
+        } else {
+            status = app::RunWindowed(options, [] { engine::Prefs::Close(); });
+        }
+    });
     return status;
 }

@@ -1,0 +1,46 @@
+#include "engine/platform/MainLoop.h"
+
+#include <memory>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
+namespace engine {
+
+#if defined(__EMSCRIPTEN__)
+namespace {
+struct LoopState {
+    std::function<bool()> frame;
+    std::function<int()> done;
+};
+
+void Tick(void* arg) {
+    auto* state = static_cast<LoopState*>(arg);
+    if (state->frame()) return;
+    emscripten_cancel_main_loop();
+    int status = state->done();
+    delete state;
+    emscripten_force_exit(status);
+}
+}  // namespace
+
+int RunMainLoop(std::function<bool()> frame, std::function<int()> done) {
+    auto* state = new LoopState{std::move(frame), std::move(done)};
+    // 0 frames per second: follow the browser's animation frames.
+    emscripten_set_main_loop_arg(Tick, state, 0, false);
+    return 0;
+}
+
+bool MainLoopIsHostPaced() { return true; }
+#else
+int RunMainLoop(std::function<bool()> frame, std::function<int()> done) {
+    while (frame()) {
+    }
+    return done();
+}
+
+bool MainLoopIsHostPaced() { return false; }
+#endif
+
+}  // namespace engine
