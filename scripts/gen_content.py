@@ -1,0 +1,1077 @@
+#!/usr/bin/env python3
+"""Writes the shipped game's content: the scene, the unit and skin prefabs, animation controllers and
+sound descriptions. Deterministic: running it twice gives the same bytes. Edit this file, never its output.
+
+    python3 scripts/gen_content.py            # writes under content/
+    python3 scripts/gen_content.py --check    # exits 1 when content/ differs from what it would write
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+
+# ---------------------------------------------------------------------------------------------------------
+# The catalogue. Each tier costs about 3.5x the one before and pays back a little more slowly, so the next
+# unit is always in sight but takes longer to save for; selling returns half the price.
+
+UNITS = [
+    # name,                income/s, price
+    ("Tobini Melonini",    1,        60),
+    ("Frizzo Bananzo",     3,        250),
+    ("Gloopa Tortellina",  8,        900),
+    ("Bibbo Cactusini",    20,       3000),
+    ("Ravioli Zoomzoom",   50,       10000),
+    ("Pippa Pistacchio",   130,      35000),
+    ("Crumbo Biscottino",  340,      120000),
+    ("Zuzzu Mangolino",    900,      400000),
+    ("Lampo Lanternino",   2400,     1400000),
+    ("Gnocco Nuvoletto",   6500,     5000000),
+    ("Fungo Fantastico",   18000,    18000000),
+    ("Bolla Bubblina",     50000,    65000000),
+    ("Rex Razzmatazz",     140000,   250000000),
+]
+STARTER = 0  # "Tobini Melonini": the tutorial line and the carriage's favourite child point at it
+
+
+def file_stem(name):
+    return "".join(part for part in name.split())
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Small builders
+
+def r(v, nd=3):
+    """Rounded numbers keep the files short and the output stable."""
+    if isinstance(v, (list, tuple)):
+        return [r(x, nd) for x in v]
+    f = round(float(v), nd)
+    if f == int(f):
+        return int(f)
+    return f
+
+
+def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, layer=None, tag=None,
+        active=None):
+    o = {"name": name}
+    if tag is not None:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if active is not None:
+        o["active"] = active
+    t = {}
+    if pos is not None:
+        t["position"] = r(pos)
+    if rot is not None:
+        t["rotation"] = r(rot)
+    if scale is not None:
+        t["scale"] = r(scale) if isinstance(scale, (list, tuple)) else r(scale)
+    if t:
+        o["transform"] = t
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def mat(color, shininess=0.3, emissive=None):
+    m = {"color": color, "shininess": shininess}
+    if emissive:
+        m["emissive"] = emissive
+    return m
+
+
+def mesh(kind, color, shininess=0.3, emissive=None, shadows=True):
+    c = {"type": "MeshRenderer", "mesh": kind, "material": mat(color, shininess, emissive)}
+    if not shadows:
+        c["castShadows"] = False
+    return c
+
+
+def part(name, kind, pos, scale, color, rot=None, shininess=0.3, emissive=None, children=None,
+         shadows=True):
+    return obj(name, pos=pos, rot=rot, scale=scale, comps=[mesh(kind, color, shininess, emissive, shadows)],
+               children=children)
+
+
+def solid(name, center, size, color, rot=None, kind="Box", shininess=0.15, layer=None, children=None,
+          friction=None):
+    col = {"type": "BoxCollider"}
+    if friction is not None:
+        col["friction"] = friction
+    return obj(name, pos=center, rot=rot, scale=size, layer=layer,
+               comps=[mesh(kind, color, shininess), col], children=children)
+
+
+def trigger_box(size, center=(0, 0, 0)):
+    return {"type": "BoxCollider", "isTrigger": True, "size": r(size), "center": r(center)}
+
+
+def rect(amin, amax, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    return {"type": "RectTransform", "anchorMin": r(amin), "anchorMax": r(amax), "pivot": r(pivot),
+            "anchoredPosition": r(pos), "sizeDelta": r(size)}
+
+
+FILL = ((0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0))
+
+
+def text(s, size, color="#ffffff", align="MiddleCenter"):
+    return {"type": "Text", "text": s, "fontSize": size, "alignment": align, "color": color}
+
+
+def image(color, radius=None, raycast=True):
+    c = {"type": "Image", "color": color}
+    if radius is not None:
+        c["cornerRadius"] = radius
+    if not raycast:
+        c["raycastTarget"] = False
+    return c
+
+
+def label(name, s, size, color="#ffffff", layout=FILL, align="MiddleCenter"):
+    return obj(name, comps=[rect(*layout), text(s, size, color, align)])
+
+
+def world_canvas(name, height, size, children, look=True):
+    """A label plate above a model: drawn facing the camera, 100 canvas units to a metre."""
+    comps = [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), size=size)]
+    if look:
+        comps.append({"type": "LookAt"})
+    return obj(name, pos=(0, height, 0), scale=0.01, comps=comps, children=children)
+
+
+def ref(path):
+    return {"ref": path}
+
+
+def sound(name, clip):
+    return obj(name, comps=[{"type": "AudioSource", "clip": "audio/%s.json" % clip}])
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Unit models. Every model faces +z with its feet at the origin and fits in a 1.4 m box; its root carries
+# the animator, and the parts the idle motion moves are named.
+
+EYE_W, PUPIL = "#ffffff", "#2b2440"
+
+
+def eyes(y, z, spread=0.17, size=0.2, parent_scale=1.0):
+    s = size / parent_scale
+    out = []
+    for side, x in (("L", -spread), ("R", spread)):
+        out.append(part("Eye" + side, "Sphere", (x / parent_scale, y / parent_scale, z / parent_scale),
+                        (s, s, s * 0.7), EYE_W, shininess=0.7,
+                        children=[part("Pupil", "Sphere", (0, 0.05, 0.38), (0.5, 0.5, 0.5), PUPIL,
+                                       shininess=0.9)]))
+    return out
+
+
+def smile(y, z, width=0.16, color="#7a2a3a"):
+    return part("Mouth", "Capsule", (0, y, z), (width, 0.03, 0.03), color, rot=(0, 0, 90))
+
+
+def cheeks(y, z, spread=0.26, color="#ff8fa8"):
+    return [part("Cheek" + s, "Sphere", (x, y, z), (0.1, 0.06, 0.04), color, shininess=0.1)
+            for s, x in (("L", -spread), ("R", spread))]
+
+
+def feet(color, spread=0.18, z=0.05):
+    return [part("Foot" + s, "Sphere", (x, 0.06, z), (0.24, 0.12, 0.3), color)
+            for s, x in (("L", -spread), ("R", spread))]
+
+
+def unit_model(i):
+    """(children, idle motions) of unit i. Motions name the parts they move."""
+    if i == 0:  # Tobini Melonini: a round watermelon with a slice-red crown of seeds
+        body = obj("Body", pos=(0, 0.5, 0), children=[
+            part("Rind", "Sphere", (0, 0, 0), (0.95, 0.9, 0.95), "#3fbf4f", shininess=0.5),
+            part("StripeA", "Sphere", (0, 0, 0), (0.97, 0.88, 0.3), "#23913a", shininess=0.5),
+            part("StripeB", "Sphere", (0, 0, 0), (0.3, 0.88, 0.97), "#23913a", shininess=0.5),
+            part("Flesh", "Cylinder", (0, 0.4, 0), (0.62, 0.05, 0.62), "#ff5470", shininess=0.4),
+            part("SeedA", "Sphere", (-0.12, 0.46, 0.1), (0.07, 0.04, 0.1), "#2b2440"),
+            part("SeedB", "Sphere", (0.14, 0.46, -0.06), (0.07, 0.04, 0.1), "#2b2440"),
+            part("SeedC", "Sphere", (0.02, 0.46, -0.18), (0.07, 0.04, 0.1), "#2b2440"),
+            smile(-0.08, 0.46),
+        ] + eyes(0.1, 0.38) + cheeks(-0.02, 0.42))
+        return [body] + feet("#ffb347"), [
+            {"part": "Body", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.06, "frequency": 1.4},
+            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.04, "frequency": 1.4, "phase": 90},
+        ]
+    if i == 1:  # Frizzo Bananzo: a tall curved banana with little arms
+        body = obj("Body", pos=(0, 0.15, 0), children=[
+            part("Peel", "Capsule", (0, 0.5, 0), (0.42, 0.34, 0.36), "#ffe135", rot=(0, 0, 8), shininess=0.5),
+            part("Top", "Capsule", (-0.06, 0.98, 0), (0.3, 0.14, 0.28), "#ffd000", rot=(0, 0, 25)),
+            part("Stem", "Cylinder", (-0.12, 1.12, 0), (0.08, 0.06, 0.08), "#7a5230", rot=(0, 0, 30)),
+            part("Tip", "Sphere", (0.03, 0.05, 0), (0.12, 0.1, 0.12), "#5a3a20"),
+            part("ArmL", "Capsule", (-0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#ffd000", rot=(0, 0, -40)),
+            part("ArmR", "Capsule", (0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#ffd000", rot=(0, 0, 40)),
+            smile(0.5, 0.18),
+        ] + eyes(0.72, 0.16, spread=0.1, size=0.16))
+        return [body] + feet("#8b5a2b", spread=0.12), [
+            {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 9, "frequency": 0.9},
+            {"part": "Body/ArmL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 30, "frequency": 1.8},
+            {"part": "Body/ArmR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 30, "frequency": 1.8,
+             "phase": 180},
+        ]
+    if i == 2:  # Gloopa Tortellina: a plump pasta parcel with a frilly rim and a tomato hat
+        frill = [part("Frill%d" % k, "Sphere",
+                      (0.46 * math.cos(k * math.pi / 4), 0.02, 0.46 * math.sin(k * math.pi / 4)),
+                      (0.26, 0.2, 0.26), "#ffe4a8") for k in range(8)]
+        body = obj("Body", pos=(0, 0.4, 0), children=[
+            part("Dough", "Sphere", (0, 0, 0), (1.0, 0.72, 1.0), "#ffd77a", shininess=0.35),
+        ] + frill + [
+            part("Hat", "Sphere", (0, 0.38, 0), (0.36, 0.26, 0.36), "#ff4b3e", shininess=0.6),
+            part("HatLeaf", "Cone", (0, 0.53, 0), (0.12, 0.1, 0.12), "#3fbf4f"),
+            smile(-0.06, 0.47),
+        ] + eyes(0.12, 0.42) + cheeks(0.0, 0.46, color="#ff9d6c"))
+        return [body], [
+            {"part": "Body", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.8},
+            {"part": "Body/Hat", "kind": "swing", "axis": [0, 0, 1], "amplitude": 12, "frequency": 0.8,
+             "phase": 90},
+        ]
+    if i == 3:  # Bibbo Cactusini: a potted cactus with a pink flower and waving arms
+        body = obj("Body", pos=(0, 0.35, 0), children=[
+            part("Trunk", "Capsule", (0, 0.42, 0), (0.42, 0.32, 0.42), "#4cc36b", shininess=0.2),
+            obj("ArmL", pos=(-0.2, 0.4, 0), children=[
+                part("Limb", "Capsule", (-0.14, 0.12, 0), (0.14, 0.13, 0.14), "#4cc36b")]),
+            obj("ArmR", pos=(0.2, 0.5, 0), children=[
+                part("Limb", "Capsule", (0.14, 0.1, 0), (0.14, 0.11, 0.14), "#4cc36b")]),
+            part("Flower", "Sphere", (0, 0.8, 0), (0.2, 0.14, 0.2), "#ff6fb5", shininess=0.5),
+            part("FlowerMid", "Sphere", (0, 0.85, 0), (0.09, 0.07, 0.09), "#ffe135"),
+            smile(0.36, 0.21),
+        ] + eyes(0.55, 0.19, spread=0.09, size=0.14))
+        pot = [part("Pot", "Cylinder", (0, 0.18, 0), (0.6, 0.18, 0.6), "#d9734a", shininess=0.1),
+               part("PotRim", "Cylinder", (0, 0.36, 0), (0.68, 0.04, 0.68), "#c45f38")]
+        return pot + [body], [
+            {"part": "Body/ArmL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 25, "frequency": 1.1},
+            {"part": "Body/ArmR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 25, "frequency": 1.1,
+             "phase": 180},
+            {"part": "Body", "kind": "swing", "axis": [1, 0, 0], "amplitude": 4, "frequency": 0.55},
+        ]
+    if i == 4:  # Ravioli Zoomzoom: a square ravioli racer on four wheels, goggles on
+        wheels = [part("Wheel" + n, "Cylinder", (x, 0.16, z), (0.3, 0.06, 0.3), "#30344a", rot=(0, 0, 90))
+                  for n, x, z in (("FL", -0.42, 0.28), ("FR", 0.42, 0.28), ("BL", -0.42, -0.28),
+                                  ("BR", 0.42, -0.28))]
+        body = obj("Body", pos=(0, 0.45, 0), children=[
+            part("Pasta", "RoundedBox", (0, 0, 0), (0.86, 0.36, 0.86), "#ffcf6b", shininess=0.35),
+            part("Filling", "RoundedBox", (0, 0.16, 0), (0.6, 0.1, 0.6), "#ffb347"),
+            part("Goggles", "RoundedBox", (0, 0.1, 0.42), (0.56, 0.14, 0.06), "#4d8dff", shininess=0.9),
+            part("Spoiler", "Box", (0, 0.3, -0.38), (0.7, 0.05, 0.18), "#ff4b3e"),
+            smile(-0.08, 0.44, width=0.2),
+        ] + eyes(0.1, 0.43, spread=0.14, size=0.14))
+        return wheels + [body], [
+            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.05, "frequency": 2.6},
+            {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 4, "frequency": 1.3},
+        ]
+    if i == 5:  # Pippa Pistacchio: a green nut in a split shell with long floppy ears
+        body = obj("Body", pos=(0, 0.5, 0), children=[
+            part("Nut", "Sphere", (0, 0, 0.03), (0.72, 0.86, 0.7), "#9ad66b", shininess=0.4),
+            part("ShellL", "Sphere", (-0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#e8d3a4", shininess=0.2),
+            part("ShellR", "Sphere", (0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#e8d3a4", shininess=0.2),
+            obj("EarL", pos=(-0.16, 0.36, 0), children=[
+                part("Ear", "Capsule", (0, 0.2, 0), (0.12, 0.18, 0.06), "#9ad66b")]),
+            obj("EarR", pos=(0.16, 0.36, 0), children=[
+                part("Ear", "Capsule", (0, 0.2, 0), (0.12, 0.18, 0.06), "#9ad66b")]),
+            smile(-0.1, 0.36),
+        ] + eyes(0.08, 0.32, spread=0.13, size=0.16) + cheeks(-0.04, 0.34, spread=0.21))
+        return [body] + feet("#c9a66b", spread=0.15), [
+            {"part": "Body/EarL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 20, "frequency": 1.2},
+            {"part": "Body/EarR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 20, "frequency": 1.2,
+             "phase": 180},
+            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.03, "frequency": 0.6},
+        ]
+    if i == 6:  # Crumbo Biscottino: a round cookie standing on its edge, chocolate chips, stick legs
+        chips = [part("Chip%d" % k, "Sphere", (x, y, 0.1), (0.1, 0.1, 0.06), "#5a3418")
+                 for k, (x, y) in enumerate(((-0.22, 0.18), (0.2, 0.24), (0.26, -0.14), (-0.16, -0.22),
+                                             (0.0, 0.34)))]
+        body = obj("Body", pos=(0, 0.62, 0), children=[
+            part("Cookie", "Cylinder", (0, 0, 0), (0.9, 0.09, 0.9), "#d79a52", rot=(90, 0, 0), shininess=0.1),
+        ] + chips + [smile(-0.1, 0.11, width=0.14)] + eyes(0.06, 0.1, spread=0.13, size=0.16))
+        legs = [part("Leg" + s, "Capsule", (x, 0.14, 0), (0.06, 0.12, 0.06), "#5a3418")
+                for s, x in (("L", -0.16), ("R", 0.16))]
+        return legs + feet("#ff6fb5", spread=0.16) + [body], [
+            {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 14, "frequency": 0.7},
+            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.03, "frequency": 1.4},
+        ]
+    if i == 7:  # Zuzzu Mangolino: an orange mango with a leaf and rosy cheeks, hopping
+        body = obj("Body", pos=(0, 0.5, 0), children=[
+            part("Fruit", "Sphere", (0, 0, 0), (0.8, 0.95, 0.74), "#ffa62b", shininess=0.55),
+            part("Blush", "Sphere", (0.12, 0.2, -0.05), (0.6, 0.6, 0.6), "#ff6f3c", shininess=0.55),
+            part("Stem", "Cylinder", (0, 0.5, 0), (0.05, 0.06, 0.05), "#6b4423"),
+            obj("Leaf", pos=(0, 0.55, 0), children=[
+                part("Blade", "Sphere", (0.16, 0.03, 0), (0.3, 0.04, 0.14), "#3fbf4f")]),
+            smile(-0.1, 0.37),
+        ] + eyes(0.08, 0.33, spread=0.14, size=0.17) + cheeks(-0.04, 0.34, spread=0.24))
+        return [body] + feet("#c0392b", spread=0.14), [
+            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 1.6},
+            {"part": "Body/Leaf", "kind": "swing", "axis": [0, 1, 0], "amplitude": 25, "frequency": 0.8},
+        ]
+    if i == 8:  # Lampo Lanternino: a glowing lantern on a swinging handle
+        posts = [part("Post%d" % k, "Box", (x, 0, z), (0.06, 0.56, 0.06), "#30344a")
+                 for k, (x, z) in enumerate(((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25)))]
+        lamp = obj("Lamp", pos=(0, 1.25, 0), children=[
+            obj("Cage", pos=(0, -0.62, 0), children=[
+                part("Glow", "Sphere", (0, 0, 0), (0.42, 0.48, 0.42), "#fff3a0", shininess=0.2,
+                     emissive="#ffd23f"),
+                part("Roof", "Cone", (0, 0.38, 0), (0.7, 0.24, 0.7), "#ff4b3e"),
+                part("Base", "RoundedBox", (0, -0.32, 0), (0.62, 0.1, 0.62), "#ff4b3e"),
+                smile(-0.08, 0.22),
+            ] + posts + eyes(0.06, 0.2, spread=0.1, size=0.12)),
+            part("Handle", "Cylinder", (0, 0, 0), (0.06, 0.12, 0.06), "#30344a"),
+        ])
+        stand = [part("Pole", "Cylinder", (0.45, 0.65, -0.1), (0.08, 0.65, 0.08), "#6b4423"),
+                 part("Arm", "Cylinder", (0.22, 1.32, -0.1), (0.06, 0.24, 0.06), "#6b4423", rot=(0, 0, 90)),
+                 part("Foot", "Cylinder", (0.45, 0.03, -0.1), (0.4, 0.03, 0.4), "#6b4423")]
+        return stand + [lamp], [
+            {"part": "Lamp", "kind": "swing", "axis": [0, 0, 1], "amplitude": 12, "frequency": 0.6},
+            {"part": "Lamp/Cage/Glow", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 1.8},
+        ]
+    if i == 9:  # Gnocco Nuvoletto: a fluffy cloud with a raindrop, floating
+        puffs = [part("Puff%d" % k, "Sphere", p, s, "#ffffff", shininess=0.15)
+                 for k, (p, s) in enumerate((((0, 0, 0), (0.7, 0.6, 0.6)), ((-0.34, -0.08, 0), (0.48, 0.42, 0.46)),
+                                             ((0.34, -0.06, 0), (0.5, 0.44, 0.46)), ((0.1, 0.24, -0.05), (0.46, 0.4, 0.42)),
+                                             ((-0.18, 0.2, -0.08), (0.36, 0.32, 0.36))))]
+        cloud = obj("Cloud", pos=(0, 0.85, 0), children=puffs + [smile(-0.1, 0.3)] + eyes(0.04, 0.28, spread=0.12, size=0.14)
+                    + cheeks(-0.06, 0.3, spread=0.22, color="#9fd6ff"))
+        drop = obj("Drop", pos=(0, 0.3, 0.05), children=[
+            part("Water", "Sphere", (0, 0, 0), (0.16, 0.2, 0.16), "#4db8ff", shininess=0.9),
+            part("Point", "Cone", (0, 0.12, 0), (0.12, 0.12, 0.12), "#4db8ff", shininess=0.9)])
+        return [cloud, drop], [
+            {"part": "Cloud", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.5},
+            {"part": "Drop", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.12, "frequency": 1.0, "phase": 180},
+            {"part": "Cloud", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.05, "frequency": 0.5},
+        ]
+    if i == 10:  # Fungo Fantastico: a red-capped mushroom with white spots and a face on its stem
+        spots = [part("Spot%d" % k, "Sphere", p, (0.16, 0.06, 0.16), "#ffffff")
+                 for k, p in enumerate(((0, 0.22, 0), (0.28, 0.12, 0.12), (-0.26, 0.12, 0.14),
+                                        (0.06, 0.12, -0.3), (-0.1, 0.16, 0.28)))]
+        cap = obj("Cap", pos=(0, 0.92, 0), children=[
+            part("Dome", "Sphere", (0, 0, 0), (1.0, 0.52, 1.0), "#ff3b4f", shininess=0.5)] + spots)
+        stem = obj("Stem", pos=(0, 0, 0), children=[
+            part("Column", "Cylinder", (0, 0.4, 0), (0.46, 0.4, 0.46), "#fff0d6", shininess=0.2),
+            smile(0.36, 0.23)] + eyes(0.56, 0.21, spread=0.1, size=0.14))
+        return [stem, cap], [
+            {"part": "Cap", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.9},
+            {"part": "Cap", "kind": "swing", "axis": [0, 0, 1], "amplitude": 6, "frequency": 0.45},
+        ]
+    if i == 11:  # Bolla Bubblina: a glossy see-through bubble with a little pink creature inside
+        bubble = obj("Bubble", pos=(0, 0.65, 0), children=[
+            part("Film", "Sphere", (0, 0, 0), (1.1, 1.1, 1.1), "#8fe3ffa0", shininess=1.0, shadows=False),
+            part("Shine", "Sphere", (-0.22, 0.25, 0.4), (0.16, 0.1, 0.05), "#ffffff", emissive="#ffffff"),
+            obj("Critter", pos=(0, -0.1, 0), children=[
+                part("Blob", "Sphere", (0, 0, 0), (0.42, 0.4, 0.42), "#ff7ac8", shininess=0.5),
+                smile(-0.06, 0.2, width=0.08)] + eyes(0.05, 0.17, spread=0.08, size=0.1))])
+        return [bubble], [
+            {"part": "Bubble", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.12, "frequency": 0.7},
+            {"part": "Bubble/Film", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.06, "frequency": 1.4},
+            {"part": "Bubble/Critter", "kind": "swing", "axis": [0, 1, 0], "amplitude": 40, "frequency": 0.35},
+        ]
+    # 12 Rex Razzmatazz: a purple dinosaur king with back spikes, a crown and a swishing tail
+    spikes = [part("Spike%d" % k, "Cone", (0, 0.62 - 0.16 * k, -0.3 - 0.05 * k), (0.16, 0.18, 0.16), "#ffd23f",
+                   rot=(-30, 0, 0)) for k in range(3)]
+    crown = [part("CrownTip%d" % k, "Cone", (x, 0.3, 0), (0.1, 0.14, 0.1), "#ffd23f", shininess=0.9,
+                  emissive="#402c00") for k, x in enumerate((-0.12, 0, 0.12))]
+    head = obj("Head", pos=(0, 0.92, 0.12), children=[
+        part("Skull", "Sphere", (0, 0, 0), (0.52, 0.46, 0.54), "#8e5bff", shininess=0.4),
+        part("Snout", "Sphere", (0, -0.06, 0.22), (0.36, 0.26, 0.3), "#a57cff"),
+        part("CrownBand", "Cylinder", (0, 0.22, 0), (0.34, 0.05, 0.34), "#ffd23f", shininess=0.9),
+        smile(-0.1, 0.36, width=0.14)] + crown + eyes(0.1, 0.22, spread=0.13, size=0.14))
+    body = obj("Torso", pos=(0, 0.45, 0), children=[
+        part("Belly", "Capsule", (0, 0, 0), (0.62, 0.32, 0.56), "#8e5bff", shininess=0.4),
+        part("Tummy", "Sphere", (0, -0.02, 0.18), (0.44, 0.5, 0.3), "#d8c2ff")] + spikes)
+    tail = obj("Tail", pos=(0, 0.3, -0.3), children=[
+        part("Whip", "Cone", (0, 0, -0.25), (0.22, 0.5, 0.22), "#8e5bff", rot=(-80, 0, 0))])
+    return [body, head, tail] + feet("#6b3fd6", spread=0.17), [
+        {"part": "Tail", "kind": "swing", "axis": [0, 1, 0], "amplitude": 28, "frequency": 1.0},
+        {"part": "Head", "kind": "swing", "axis": [0, 0, 1], "amplitude": 8, "frequency": 0.5},
+        {"part": "Torso", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.04, "frequency": 1.0},
+    ]
+
+
+def unit_controller(idle_motions):
+    # "Idle" is the placed and stealable units' greeting: a hop, then back to the unit's own idle motion.
+    return {
+        "parameters": {"Idle": "trigger"},
+        "defaultState": "Idle",
+        "states": {
+            "Idle": {"motions": idle_motions},
+            "Hello": {"duration": 0.8, "next": "Idle", "fadeIn": 0.05, "motions": [
+                {"part": "", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.25, "frequency": 1.25},
+                {"part": "", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 2.5,
+                 "phase": 90},
+            ]},
+        },
+        "transitions": [{"to": "Hello", "when": {"Idle": True}}],
+    }
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Figures: the three player skins and the bots. Feet at the origin, 1.9 m tall, facing +z.
+
+def figure(name, c, controller, extras_head=(), extras_body=()):
+    """c: colours skin, shirt, trousers, shoes, accent."""
+    head = obj("Head", pos=(0, 0.7, 0), children=[
+        part("Face", "Sphere", (0, 0.2, 0), (0.56, 0.54, 0.52), c["skin"], shininess=0.35),
+        smile(0.08, 0.26, width=0.12)] + eyes(0.24, 0.22, spread=0.12, size=0.13) + list(extras_head))
+    arms = [obj("Arm" + s, pos=(x * 0.36, 0.58, 0), children=[
+        part("Sleeve", "Capsule", (x * 0.06, -0.22, 0), (0.17, 0.2, 0.17), c["shirt"]),
+        part("Hand", "Sphere", (x * 0.08, -0.5, 0), (0.16, 0.16, 0.16), c["skin"])])
+        for s, x in (("L", -1), ("R", 1))]
+    torso = obj("Torso", pos=(0, 0.95, 0), children=[
+        part("Chest", "RoundedBox", (0, 0.3, 0), (0.62, 0.62, 0.4), c["shirt"], shininess=0.25),
+        part("Belt", "RoundedBox", (0, 0.02, 0), (0.64, 0.1, 0.42), c["accent"]),
+        head] + arms + list(extras_body))
+    legs = [obj("Leg" + s, pos=(x * 0.16, 0.95, 0), children=[
+        part("Trouser", "Capsule", (0, -0.42, 0), (0.22, 0.26, 0.22), c["trousers"]),
+        part("Shoe", "RoundedBox", (0, -0.88, 0.06), (0.24, 0.14, 0.34), c["shoes"])])
+        for s, x in (("L", -1), ("R", 1))]
+    return obj(name, comps=[{"type": "Animator", "controller": controller}], children=[torso] + legs)
+
+
+SKINS = [
+    ("Sprout", {"skin": "#ffd5b0", "shirt": "#4cc36b", "trousers": "#3b5bdb", "shoes": "#ffffff",
+                "accent": "#ffd23f"},
+     [part("Cap", "Sphere", (0, 0.42, -0.02), (0.6, 0.26, 0.58), "#4cc36b"),
+      part("Leaf", "Sphere", (0.06, 0.6, 0), (0.28, 0.05, 0.14), "#8be05a", rot=(0, 0, 25))], []),
+    ("Astro", {"skin": "#f2c39b", "shirt": "#f4f6fb", "trousers": "#f4f6fb", "shoes": "#ff8c1a",
+               "accent": "#ff8c1a"},
+     [part("Helmet", "Sphere", (0, 0.22, -0.02), (0.7, 0.68, 0.66), "#ffffff80", shininess=1.0, shadows=False),
+      part("Antenna", "Cylinder", (0.2, 0.58, 0), (0.03, 0.1, 0.03), "#ff8c1a"),
+      part("Beacon", "Sphere", (0.2, 0.7, 0), (0.08, 0.08, 0.08), "#ff4b3e", emissive="#ff4b3e")],
+     [part("Pack", "RoundedBox", (0, 0.32, -0.28), (0.46, 0.5, 0.2), "#ff8c1a")]),
+    ("Robo", {"skin": "#9fb3c8", "shirt": "#4d8dff", "trousers": "#30344a", "shoes": "#ffd23f",
+              "accent": "#ffd23f"},
+     [part("Visor", "RoundedBox", (0, 0.24, 0.22), (0.46, 0.16, 0.1), "#2b2440", shininess=0.9),
+      part("Bolt", "Cylinder", (0, 0.5, 0), (0.04, 0.08, 0.04), "#ffd23f"),
+      part("Light", "Sphere", (0, 0.6, 0), (0.1, 0.1, 0.1), "#7dff7a", emissive="#3fbf4f")],
+     [part("Screen", "RoundedBox", (0, 0.32, 0.2), (0.3, 0.22, 0.04), "#7dff7a", emissive="#2c8a2c")]),
+]
+
+BOT_LOOKS = [
+    {"skin": "#ffcfa8", "shirt": "#ff6fb5", "trousers": "#6b3fd6", "shoes": "#ffffff", "accent": "#ffd23f"},
+    {"skin": "#c98d5e", "shirt": "#ffb347", "trousers": "#2f7d4f", "shoes": "#30344a", "accent": "#ff4b3e"},
+    {"skin": "#f2c39b", "shirt": "#4db8ff", "trousers": "#30344a", "shoes": "#ff4b3e", "accent": "#ffffff"},
+]
+
+
+def player_controller():
+    """Turns the controller's parameters into motion: walk/run cycle by "Velocity", crouch, jump, fall,
+    ladder climbing (IsClimbing, cycle by the signed climb speed) and the ledge climb ("Climb")."""
+    v = {"speedBy": "Velocity", "weightBy": "Velocity"}
+    walk = [
+        dict({"part": "LegL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 40, "frequency": 2.4}, **v),
+        dict({"part": "LegR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 40, "frequency": 2.4,
+              "phase": 180}, **v),
+        dict({"part": "Torso/ArmL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 35, "frequency": 2.4,
+              "phase": 180}, **v),
+        dict({"part": "Torso/ArmR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 35, "frequency": 2.4}, **v),
+        dict({"part": "Torso", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.06, "frequency": 4.8,
+              "phase": 90}, **v),
+        {"part": "Torso", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.015, "frequency": 0.6},
+    ]
+    climb_speed = {"speedBy": "Velocity"}
+    return {
+        "parameters": {"Velocity": 0, "IsGrounded": True, "IsCrouching": False, "IsClimbing": False,
+                       "Jumped": "trigger"},
+        "defaultState": "Locomotion",
+        "states": {
+            "Locomotion": {"motions": walk},
+            "Crouch": {"motions": [
+                {"part": "", "kind": "squash", "axis": [0, 1, 0], "amplitude": -0.45},
+                dict({"part": "", "kind": "swing", "axis": [0, 0, 1], "amplitude": 8, "frequency": 2.4}, **v),
+                dict({"part": "LegL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 25, "frequency": 2.4}, **v),
+                dict({"part": "LegR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 25, "frequency": 2.4,
+                      "phase": 180}, **v),
+            ]},
+            "Jump": {"duration": 0.45, "next": "Fall", "fadeIn": 0.05, "motions": [
+                {"part": "Torso/ArmL", "kind": "swing", "axis": [1, 0, 0], "amplitude": -150},
+                {"part": "Torso/ArmR", "kind": "swing", "axis": [1, 0, 0], "amplitude": -150},
+                {"part": "LegL", "kind": "swing", "axis": [1, 0, 0], "amplitude": -35},
+                {"part": "LegR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 15},
+                {"part": "", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.1},
+            ]},
+            "Fall": {"fadeIn": 0.2, "motions": [
+                {"part": "Torso/ArmL", "kind": "swing", "axis": [0, 0, 1], "amplitude": -70},
+                {"part": "Torso/ArmR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 70},
+                {"part": "LegL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 20, "frequency": 3},
+                {"part": "LegR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 20, "frequency": 3,
+                 "phase": 180},
+            ]},
+            "Ladder": {"fadeIn": 0.1, "motions": [
+                {"part": "Torso/ArmL", "kind": "swing", "axis": [1, 0, 0], "amplitude": -160},
+                {"part": "Torso/ArmR", "kind": "swing", "axis": [1, 0, 0], "amplitude": -160},
+                dict({"part": "Torso/ArmL", "kind": "climb", "axis": [0, 1, 0], "amplitude": 0.25,
+                      "frequency": 1.6}, **climb_speed),
+                dict({"part": "Torso/ArmR", "kind": "climb", "axis": [0, 1, 0], "amplitude": 0.25,
+                      "frequency": 1.6, "phase": 180}, **climb_speed),
+                dict({"part": "LegL", "kind": "climb", "axis": [0, 1, 0], "amplitude": 0.2, "frequency": 1.6,
+                      "phase": 180}, **climb_speed),
+                dict({"part": "LegR", "kind": "climb", "axis": [0, 1, 0], "amplitude": 0.2, "frequency": 1.6},
+                     **climb_speed),
+            ]},
+            # The ledge pull-up (played by name): arms reach over the top, legs kick.
+            "Climb": {"duration": 1.0, "next": "Locomotion", "fadeIn": 0.05, "motions": [
+                {"part": "Torso/ArmL", "kind": "swing", "axis": [1, 0, 0], "amplitude": -165},
+                {"part": "Torso/ArmR", "kind": "swing", "axis": [1, 0, 0], "amplitude": -165},
+                {"part": "LegL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 30, "frequency": 2},
+                {"part": "LegR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 30, "frequency": 2,
+                 "phase": 180},
+                {"part": "Torso", "kind": "swing", "axis": [1, 0, 0], "amplitude": 15},
+            ]},
+        },
+        "transitions": [
+            {"to": "Ladder", "when": {"IsClimbing": True}},
+            {"from": "Ladder", "to": "Locomotion", "when": {"IsClimbing": False, "IsGrounded": True}},
+            {"from": "Ladder", "to": "Fall", "when": {"IsClimbing": False}},
+            {"to": "Jump", "when": {"Jumped": True}},
+            {"from": "Locomotion", "to": "Crouch", "when": {"IsCrouching": True}},
+            {"from": "Crouch", "to": "Locomotion", "when": {"IsCrouching": False}},
+            {"from": "Locomotion", "to": "Fall", "when": {"IsGrounded": False}},
+            {"from": "Fall", "to": "Locomotion", "when": {"IsGrounded": True}},
+        ],
+    }
+
+
+def bot_controller():
+    v = {"speedBy": "Velocity", "weightBy": "Velocity"}
+    return {
+        "parameters": {"Velocity": 0},
+        "states": {"Walk": {"motions": [
+            dict({"part": "LegL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 35, "frequency": 2.2}, **v),
+            dict({"part": "LegR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 35, "frequency": 2.2,
+                  "phase": 180}, **v),
+            dict({"part": "Torso/ArmL", "kind": "swing", "axis": [1, 0, 0], "amplitude": 30, "frequency": 2.2,
+                  "phase": 180}, **v),
+            dict({"part": "Torso/ArmR", "kind": "swing", "axis": [1, 0, 0], "amplitude": 30, "frequency": 2.2},
+                 **v),
+            dict({"part": "Torso", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.05, "frequency": 4.4,
+                  "phase": 90}, **v),
+            {"part": "Torso/Head", "kind": "swing", "axis": [0, 1, 0], "amplitude": 20, "frequency": 0.3},
+        ]}},
+    }
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Sounds: short synthesised blips, each with its own character.
+
+SOUNDS = {
+    "Buy": {"waveform": "square", "frequency": 523, "frequencyEnd": 1046, "duration": 0.22, "volume": 0.45,
+            "attack": 0.005, "decay": 0.05, "sustain": 0.6, "release": 0.08},
+    "Collect": {"waveform": "triangle", "frequency": 880, "frequencyEnd": 1760, "duration": 0.14,
+                "volume": 0.55, "attack": 0.002, "decay": 0.03, "sustain": 0.7, "release": 0.06},
+    "Steal": {"waveform": "saw", "frequency": 330, "frequencyEnd": 990, "duration": 0.3, "volume": 0.4,
+              "attack": 0.01, "decay": 0.08, "sustain": 0.5, "release": 0.1},
+    "Lock": {"waveform": "square", "frequency": 196, "frequencyEnd": 392, "duration": 0.45, "volume": 0.4,
+             "attack": 0.01, "decay": 0.1, "sustain": 0.6, "release": 0.15},
+    "LockedError": {"waveform": "square", "frequency": 220, "frequencyEnd": 110, "duration": 0.3,
+                    "volume": 0.45, "attack": 0.005, "decay": 0.05, "sustain": 0.8, "release": 0.08},
+}
+
+# ---------------------------------------------------------------------------------------------------------
+# The world. y up, z forward; the player starts on the plaza facing the conveyor.
+
+LAYERS = {"3": "Ground", "8": "Player", "10": "Take", "11": "Interact", "13": "Upgrade"}
+INTERACT, UPGRADE = 11, 13
+
+PLAYER_START = (0, 0, -5)
+CONVEYOR_Z = 6.0
+BELT_TOP = 0.35
+OUR_BASE = (0, 0, -17)
+PLACE_SPACING = 2.4
+
+GRASS, GRASS_DARK, PATH = "#7fd35b", "#6cc24a", "#f2dca0"
+
+
+def places():
+    out = []
+    for k in range(10):
+        row, col = divmod(k, 5)
+        x = (col - 2) * PLACE_SPACING
+        z = 2.0 if row == 0 else -2.0  # front row first: place 0 is the nearest to the plaza
+        out.append(obj("Place_%d" % k, pos=(x, 0, z), children=[
+            part("Pad", "Cylinder", (0, 0.03, 0), (1.5, 0.03, 1.5), "#ffffff" if row == 0 else "#fff4d6",
+                 shininess=0.1, shadows=False)]))
+    return out
+
+
+def unit_labels(sell_panel=False, income_label=False):
+    plate = [label("Name", "", 30, "#ffffff", ((0, 0.5), (1, 1), (0.5, 0.5), (0, 0), (0, 0))),
+             label("Info", "", 26, "#ffffff", ((0, 0), (1, 0.5), (0.5, 0.5), (0, 0), (0, 0)))]
+    if sell_panel:
+        plate.append(obj("Sell", active=False, comps=[rect((0.5, 0), (0.5, 0), (0.5, 1), (0, -8), (200, 56)),
+                                                        image("#ff6b4af0", 28, raycast=False)],
+                         children=[label("SellPrice", "", 26, "#ffffff")]))
+    out = [world_canvas("Canvas", 2.0, (360, 100), plate)]
+    if income_label:
+        out.append(world_canvas("CanvasIncome", 2.75, (300, 80),
+                                [label("Sum", "Collect", 28, "#ffe66d")]))
+    return out
+
+
+def unit_variant(i, kind):
+    """One unit as a placed template ("idle"), a conveyor offer ("buy") or a stealable unit ("steal").
+    All three share the unit's model prefab."""
+    name = UNITS[i][0]
+    model = {"prefab": "prefabs/Unit%s.json" % file_stem(name), "name": "Model"}
+    if kind == "idle":
+        return obj(name, layer=UPGRADE, comps=[
+            {"type": "IdleObject", "unitNumber": i},
+            trigger_box((1.4, 1.8, 1.4), (0, 0.9, 0))],
+            children=[model, sound("CollectSound", "Collect")] + unit_labels(sell_panel=True, income_label=True))
+    if kind == "buy":
+        return obj(name, layer=INTERACT, active=False, rot=(0, 180, 0), comps=[
+            {"type": "BuyObject", "unitNumber": i},
+            trigger_box((1.4, 1.8, 1.4), (0, 0.9, 0))],
+            children=[model, sound("BuySound", "Buy")] + unit_labels())
+    # Stealable: a capsule, so a locked barrier switches it off.
+    return obj(name, layer=INTERACT, active=False, comps=[
+        {"type": "StealObject", "unitNumber": i},
+        {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.6, "height": 1.8, "center": [0, 0.9, 0]}],
+        children=[model, sound("StealSound", "Steal")] + unit_labels())
+
+
+def tree(name, pos, height=3.0, crown="#4cc36b"):
+    return obj(name, pos=pos, comps=[{"type": "CapsuleCollider", "radius": 0.35, "height": height,
+                                      "center": [0, height / 2, 0]}], children=[
+        part("Trunk", "Cylinder", (0, height * 0.3, 0), (0.4, height * 0.3, 0.4), "#9a6a3e", shininess=0.1),
+        part("Crown", "Sphere", (0, height * 0.72, 0), (1.9, 1.7, 1.9), crown, shininess=0.1),
+        part("Crown2", "Sphere", (0.4, height * 0.92, 0.2), (1.1, 1.0, 1.1), crown, shininess=0.1)])
+
+
+def flower(name, pos, color):
+    return obj(name, pos=pos, children=[
+        part("Stem", "Cylinder", (0, 0.2, 0), (0.05, 0.2, 0.05), "#3c9a3c", shininess=0.1, shadows=False),
+        part("Bloom", "Sphere", (0, 0.45, 0), (0.28, 0.14, 0.28), color, shininess=0.3)])
+
+
+def ramp(name, foot, width, rise, angle, color, yaw=0):
+    """A slab whose top surface rises `rise` metres from `foot` (its low edge, on the ground) along +z
+    (turned by yaw), at `angle` degrees."""
+    a = math.radians(angle)
+    length = rise / math.sin(a)
+    thick = 0.4
+    # The top surface's midpoint, then half the thickness down along the slab's normal.
+    mid_run, mid_rise = length / 2 * math.cos(a), rise / 2
+    nx_run, nx_rise = -math.sin(a), math.cos(a)  # slab normal in (run, up)
+    run = mid_run - nx_run * thick / 2
+    up = mid_rise - nx_rise * thick / 2
+    yr = math.radians(yaw)
+    cx = foot[0] + math.sin(yr) * run
+    cz = foot[2] + math.cos(yr) * run
+    return solid(name, (cx, foot[1] + up, cz), (width, thick, length + 0.02), color, rot=(-angle, yaw, 0))
+
+
+def ladder(name, base, height, yaw, color="#ff9f1c"):
+    """A ladder's trigger volume in front of a face; forward (yaw) points from the climber to the face."""
+    rails, rungs = [], []
+    for s, x in (("L", -0.4), ("R", 0.4)):
+        rails.append(part("Rail" + s, "Box", (x, (height + 0.9) / 2, 0.3), (0.08, height + 0.9, 0.08), color))
+    n = int(height / 0.4)
+    for k in range(n):
+        rungs.append(part("Rung%d" % k, "Cylinder", (0, 0.3 + k * 0.4, 0.3), (0.06, 0.4, 0.06), "#ffd23f",
+                          rot=(0, 0, 90), shadows=False))
+    # The volume reaches a metre over the top: the climb ends in the air above the platform, and the push
+    # that goes on carries the player well onto it, clear of the volume.
+    top = height + 1.0
+    return obj(name, pos=base, rot=(0, yaw, 0), comps=[
+        trigger_box((1.2, top, 1.0), (0, top / 2, 0)), {"type": "Ladder"}],
+        children=rails + rungs)
+
+
+def course():
+    """The playground north of the conveyor: every move the character has."""
+    c = []
+    # A 30-degree ramp up to a deck 2 m high; the deck's far and side edges are open to walk off.
+    c.append(ramp("Ramp30", (-14, 0, 14), 3.0, 2.0, 30, "#ffb347"))
+    c.append(solid("SunDeck", (-14, 1.0, 20.0), (7, 2, 5), "#ffd77a"))
+    c.append(part("DeckStripe", "Box", (-14, 2.01, 20.0), (6.4, 0.02, 4.4), "#fff0c2", shadows=False))
+    # Too steep to walk: a 50-degree slope up to a block too high for any ledge to be caught from it.
+    c.append(ramp("Steep50", (-24, 0, 15.5), 3.0, 4.5, 50, "#ff6b6b"))
+    c.append(solid("SteepTop", (-24, 2.25, 20.35), (3.4, 4.5, 2.2), "#ff8f8f"))
+    # Ledges: a 2.5 m wall a jump reaches, a 3.6 m one that needs the air jump.
+    c.append(solid("LowLedge", (-4, 1.25, 18.5), (3, 2.5, 3), "#4db8ff"))
+    c.append(solid("HighLedge", (2, 1.8, 18.5), (3, 3.6, 3), "#6b7bff"))
+    # The tower: a ladder up its south face to the platform, 4 m up.
+    c.append(solid("Tower", (10, 2.0, 20), (4, 4, 4), "#b48cff"))
+    c.append(part("TowerFlag", "Cylinder", (11.5, 5.0, 21.5), (0.08, 1.0, 0.08), "#30344a"))
+    c.append(part("Flag", "Box", (12.0, 5.6, 21.5), (0.9, 0.5, 0.04), "#ff4b3e", shininess=0.2))
+    c.append(ladder("TowerLadder", (10, 0, 17.5), 4.0, 0))
+    # A second ladder up the west side of the high ledge.
+    c.append(ladder("LedgeLadder", (-0.1, 0, 18.5), 3.6, 90, color="#4cc36b"))
+    # A low passage: side walls, and a roof at 1.4 m that only a crouch gets under, into a walled garden.
+    gx, gz = 20.0, 24.0
+    c.append(solid("TunnelWallW", (gx - 1.6, 1.5, gz - 5), (1.0, 3.0, 4.0), "#f4a3c4"))
+    c.append(solid("TunnelWallE", (gx + 1.6, 1.5, gz - 5), (1.0, 3.0, 4.0), "#f4a3c4"))
+    c.append(solid("TunnelRoof", (gx, 2.2, gz - 5), (4.2, 1.6, 4.0), "#ff6fb5"))
+    for k, (cx, cz, sx, sz) in enumerate(((gx - 5.1, gz, 1, 10), (gx + 5.1, gz, 1, 10), (gx, gz + 4.6, 11.2, 1),
+                                          (gx - 3.35, gz - 3.1, 4.5, 1), (gx + 3.35, gz - 3.1, 4.5, 1))):
+        c.append(solid("GardenWall%d" % k, (cx, 2.75, cz), (sx, 5.5, sz), "#ffd1e3"))
+    c.append(obj("GardenStatue", pos=(gx, 0, gz + 1), children=[
+        part("Plinth", "Cylinder", (0, 0.4, 0), (1.4, 0.4, 1.4), "#ffffff"),
+        part("Star", "Sphere", (0, 1.5, 0), (0.9, 0.9, 0.9), "#ffd23f", shininess=0.9, emissive="#403000")],
+        comps=[{"type": "BoxCollider", "size": [1.4, 2.2, 1.4], "center": [0, 1.1, 0]}]))
+    for k, (x, z, col) in enumerate(((-3, 2, "#ff6b9a"), (3, 2.5, "#ffd23f"), (-2.5, -1, "#4db8ff"),
+                                     (2.8, -0.5, "#ffffff"), (0, 3.2, "#b48cff"))):
+        c.append(flower("GardenFlower%d" % k, (gx + x, 0, gz + z), col))
+    # Stepping stones: a row of blocks with gaps to jump.
+    for k in range(4):
+        c.append(solid("Stone%d" % k, (-8 + k * 0.0, 0.3 + 0.3 * k, 26 + k * 2.2), (1.6, 0.6 + 0.6 * k, 1.6),
+                       ["#ffb347", "#ff6b6b", "#4db8ff", "#4cc36b"][k]))
+    return obj("Playground", children=c)
+
+
+def enemy_base(name, center, yaw, color, spot_units):
+    """Another base: a fenced yard whose barrier locks by itself; three stall spots at its front edge,
+    reachable from outside over the counters while the barrier is open."""
+    spots = []
+    for s, units in enumerate(spot_units):
+        x = (s - 1) * 3.0
+        spots.append(obj("Spot%d" % s, pos=(x, 0, 3.2), comps=[{"type": "SpawnStealObject"}],
+                         children=[part("Pad", "Cylinder", (0, 0.03, 0), (1.3, 0.03, 1.3), "#ffffff",
+                                        shadows=False)] + [unit_variant(u, "steal") for u in units]))
+    grid = []
+    for k in range(7):
+        grid.append(part("Bar%d" % k, "Box", (-4.5 + k * 1.5, 1.2, 3.7), (0.12, 2.4, 0.12), "#ff3b6b",
+                         emissive="#a01838", shadows=False))
+    grid.append(part("BeamTop", "Box", (0, 2.35, 3.7), (9.2, 0.12, 0.12), "#ff3b6b", emissive="#a01838",
+                     shadows=False))
+    grid.append(part("BeamMid", "Box", (0, 1.2, 3.7), (9.2, 0.1, 0.1), "#ff3b6b", emissive="#a01838",
+                     shadows=False))
+    grid.append(part("Field", "Box", (0, 1.2, 3.7), (9.2, 2.4, 0.04), "#ff6b8f50", shadows=False))
+    grid_obj = obj("Grid", children=grid)
+    fences = [solid("FenceBack", (0, 0.6, -4.2), (10.4, 1.2, 0.4), color),
+              solid("FenceW", (-5.0, 0.6, 0), (0.4, 1.2, 8.4), color),
+              solid("FenceE", (5.0, 0.6, 0), (0.4, 1.2, 8.4), color)]
+    counters = [solid("Counter%d" % s, ((s - 1) * 3.0, 0.3, 4.1), (1.8, 0.6, 0.3), "#fff4d6")
+                for s in range(3)]
+    barrier = obj("Barrier", comps=[
+        trigger_box((9.6, 3.0, 7.4), (0, 1.5, 0)),
+        {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
+        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots)
+    pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
+    sign = world_canvas("Sign", 3.2, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")])
+    return obj(name, pos=center, rot=(0, yaw, 0), children=[pad, barrier, sign] + fences + counters)
+
+
+def our_base():
+    grid = [part("Post%d" % k, "Cylinder", (-6.6 + k * 2.2, 1.1, 3.9), (0.14, 1.1, 0.14), "#4db8ff",
+                 emissive="#1a4a8a", shadows=False) for k in range(7)]
+    grid += [part("Beam", "Box", (0, 2.2, 3.9), (13.4, 0.1, 0.1), "#4db8ff", emissive="#1a4a8a", shadows=False),
+             part("Field", "Box", (0, 1.1, 3.9), (13.4, 2.2, 0.04), "#7fc8ff50", shadows=False)]
+    barrier = obj("Barrier", pos=(0, 0, 0), comps=[
+        trigger_box((14.0, 3.0, 1.2), (0, 1.5, 3.9)),
+        {"type": "Barrier", "random": False, "grid": [ref("OurBase/Barrier/Grid")]}],
+        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")])
+    fences = [solid("FenceBack", (0, 0.5, -4.6), (15.2, 1.0, 0.4), "#ffffff"),
+              solid("FenceW", (-7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff"),
+              solid("FenceE", (7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff")]
+    sign = world_canvas("Sign", 3.4, (460, 90), [label("Title", "Your Base", 48, "#ffe66d")])
+    return obj("OurBase", pos=OUR_BASE, comps=[{"type": "Base"}, trigger_box((14.6, 3.0, 9.0), (0, 1.5, 0))],
+               children=[part("Floor", "Box", (0, 0.02, 0), (14.8, 0.04, 9.2), "#9ee6ff", shininess=0.1,
+                              shadows=False),
+                         obj("Places", children=places()), barrier, sign] + fences)
+
+
+def conveyor():
+    offers = [i for i in range(1, len(UNITS))]
+    order = offers[:7] + [STARTER] + offers[7:]  # child 7 is the starter
+    carriage = obj("Conveyor", pos=(-20, BELT_TOP, CONVEYOR_Z),
+                   comps=[{"type": "Conveyor", "xStart": -20, "xEnd": 20}],
+                   children=[unit_variant(i, "buy") for i in order])
+    rollers = [part("Roller%d" % k, "Cylinder", (-22 + k * 4, 0.18, CONVEYOR_Z), (0.3, 0.85, 0.3), "#9aa3b5",
+                    rot=(90, 0, 0), shadows=False) for k in range(12)]
+    belt = obj("Belt", children=[
+        solid("Bed", (0, BELT_TOP / 2, CONVEYOR_Z), (46, BELT_TOP, 1.6), "#30344a"),
+        part("Stripe", "Box", (0, BELT_TOP + 0.005, CONVEYOR_Z), (46, 0.01, 1.2), "#50566e", shadows=False),
+        solid("RailBack", (0, 0.55, CONVEYOR_Z + 0.9), (46, 0.4, 0.2), "#ffd23f"),
+        part("EndW", "RoundedBox", (-23.4, 0.9, CONVEYOR_Z), (0.8, 1.8, 2.0), "#ff6b6b"),
+        part("EndE", "RoundedBox", (23.4, 0.9, CONVEYOR_Z), (0.8, 1.8, 2.0), "#ff6b6b"),
+        world_canvas("ShopSign", 3.4, (520, 90), [label("Title", "Zorbling Shop", 52, "#ffffff")]),
+    ] + rollers)
+    return [belt, carriage]
+
+
+def bots(names_path):
+    groups = [
+        # The plaza between the conveyor and the base.
+        [(-14, -9), (-6, -11), (6, -10), (14, -8), (12, 0), (0, 2), (-12, 1), (-4, -3), (5, -4)],
+        # The meadow west of the plaza.
+        [(-40, 4), (-34, 14), (-20, 36), (-34, 30), (-42, 20)],
+        # The meadow in the east.
+        [(36, 8), (40, 20), (32, 34), (24, 40), (42, 30)],
+    ]
+    points, bots_list = [], []
+    for g, pts in enumerate(groups):
+        for k, (x, z) in enumerate(pts):
+            points.append(obj("Way%d_%d" % (g, k), pos=(x, 0, z)))
+    for b in range(6):
+        g = b % 3
+        look = b % len(BOT_LOOKS)
+        start = groups[g][(b * 2) % len(groups[g])]
+        bots_list.append({
+            "prefab": "prefabs/Bot%d.json" % look, "name": "Bot%d" % b,
+            "transform": {"position": r((start[0], 0, start[1]))},
+            "components": [{"type": "Bots", "points": [ref("Bots/WayPoints/Way%d_%d" % (g, k))
+                                                        for k in range(len(groups[g]))]}],
+            "children": [world_canvas("NamePlate", 2.35, (320, 64),
+                                      [obj("Label", comps=[rect(*FILL), text("", 30, "#ffffff"),
+                                                           {"type": "BotsNames", "asset": names_path}])])],
+        })
+    return obj("Bots", children=[obj("WayPoints", children=points)] + bots_list)
+
+
+def scenery():
+    s = [solid("Ground", (0, -0.5, 0), (110, 1, 110), GRASS, layer="Ground", shininess=0.05)]
+    # Paths: plaza, to the shop, to the bases, to the playground.
+    for k, (cx, cz, sx, sz) in enumerate(((0, -5, 12, 12), (0, 2.5, 50, 3), (-17, -4, 20, 3), (17, -4, 20, 3),
+                                          (0, 11, 4, 8))):
+        s.append(part("Path%d" % k, "Box", (cx, 0.01, cz), (sx, 0.02, sz), PATH, shininess=0.05,
+                      shadows=False))
+    for k, (x, z, sx, sz) in enumerate(((-30, 30, 10, 7), (30, 26, 12, 8), (-38, -26, 9, 6), (38, -24, 9, 7),
+                                        (14, -28, 8, 5), (-14, -30, 8, 5))):
+        s.append(part("Patch%d" % k, "Cylinder", (x, 0.015, z), (sx, 0.01, sz), GRASS_DARK, shininess=0.05,
+                      shadows=False))
+    # Trees around the edge of the play space, and a few in the meadows.
+    spots = [(-46, -40), (-30, -44), (-10, -44), (12, -43), (32, -45), (46, -38), (-47, -12), (47, -14),
+             (-46, 40), (-26, 46), (0, 46), (24, 45), (46, 42), (-12, -30), (14, -32), (-38, 24), (40, 14),
+             (30, -30), (-30, -32), (8, 36), (-6, 40), (47, 8), (-47, 10)]
+    crowns = ["#4cc36b", "#5fd16b", "#8be05a", "#3fae5a"]
+    for k, (x, z) in enumerate(spots):
+        s.append(tree("Tree%d" % k, (x, 0, z), 2.6 + (k % 3) * 0.5, crowns[k % 4]))
+    colors = ["#ff6b9a", "#ffd23f", "#ffffff", "#4db8ff", "#b48cff", "#ff9f1c"]
+    for k in range(36):
+        x = ((k * 37) % 90) - 45
+        z = ((k * 53) % 90) - 45
+        if abs(x) < 26 and -24 < z < 12:
+            continue  # keep the plaza, the base and the shop clear
+        if -30 < x < 30 and 12 < z < 32:
+            continue  # and the playground
+        s.append(flower("Flower%d" % k, (x + 0.3, 0, z + 0.7), colors[k % len(colors)]))
+    # The world's edge: a low hedge, and taller invisible walls behind it.
+    for k, (cx, cz, sx, sz) in enumerate(((0, 50, 101, 1), (0, -50, 101, 1), (50, 0, 1, 101), (-50, 0, 1, 101))):
+        s.append(solid("Hedge%d" % k, (cx, 0.6, cz), (sx, 1.2, sz), "#3fae5a", kind="RoundedBox"))
+        s.append(obj("Edge%d" % k, pos=(cx * 1.02, 5, cz * 1.02), scale=(sx, 10, sz),
+                     comps=[{"type": "BoxCollider"}]))
+    return obj("World", children=s)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# User interface (1280 x 720 reference, scaled to any phone).
+
+def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff"):
+    children = [label("Label", caption, size, caption_color)]
+    comps = [rect(*layout), image(color, radius), {"type": "Button"}]
+    if highlighter:
+        hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
+                                                      image("#ffe66d", 11, raycast=False)],
+                 children=[label("On", "ON", 16, "#30344a")])
+        children.append(hl)
+        comps.append({"type": "ButtonHighlighter", "_highlighter": ref("MainCanvas/Controls/%s/Highlight" % name)})
+    return obj(name, active=active, comps=comps, children=children)
+
+
+def corner(pos, size, anchor=(1, 0)):
+    return (anchor, anchor, anchor, pos, size)
+
+
+def main_canvas():
+    coins = obj("Coins", comps=[rect((0, 1), (0, 1), (0, 1), (28, -24), (300, 78)), image("#fffbea", 39)],
+                children=[
+                    obj("Icon", comps=[rect((0, 0.5), (0, 0.5), (0, 0.5), (10, 0), (58, 58)),
+                                       image("#ffc83d", 29, raycast=False)],
+                        children=[label("Mark", "$", 40, "#b87a00")]),
+                    obj("Count", comps=[rect((0, 0), (1, 1), (0, 0.5), (82, 0), (-92, 0)),
+                                        text("$100", 44, "#000000", "MiddleLeft")])])
+    joystick = obj("Joystick", comps=[
+        rect((0, 0), (0, 0), (0.5, 0.5), (200, 200), (340, 340)), image("#00000000"),
+        {"type": "Joystick", "radius": 90, "background": ref("MainCanvas/Controls/Joystick/Ring"),
+         "knob": ref("MainCanvas/Controls/Joystick/Ring/Knob")}],
+        children=[obj("Ring", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 0), (230, 230)),
+                                     image("#ffffff66", 115, raycast=False)],
+                      children=[obj("Knob", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 0), (104, 104)),
+                                                   image("#ffffffee", 52, raycast=False)])])])
+    controls = obj("Controls", children=[
+        joystick,
+        button("JumpButton", corner((-48, 48), (170, 170)), "#ff9f1c", "Jump", 40, 85, highlighter=True),
+        button("RunButton", corner((-240, 40), (124, 124)), "#4d8dff", "Run", 32, 62, highlighter=True),
+        button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
+        button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
+        button("InteractButton", corner((-400, 60), (230, 100)), "#37c45b", "Buy / Steal", 32, 50, active=False),
+        button("TakeButton", corner((-400, 60), (230, 100)), "#b0b4c4", "Take", 32, 50, active=False),
+        button("UpgradeButton", corner((-400, 180), (230, 100)), "#ff6b4a", "Sell", 34, 50, active=False),
+    ])
+    ads = obj("Ads", children=[
+        button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-150, -24), (270, 78)), "#37c45b",
+               "x2 Income", 34, 39),
+        button("LockBaseButton", ((0.5, 1), (0.5, 1), (0.5, 1), (150, -24), (270, 78)), "#4d8dff",
+               "Lock Base", 34, 39),
+        button("NoAdsButton", corner((-28, -24), (150, 78), anchor=(1, 1)), "#8a8fa3", "No Ads", 30, 39),
+    ])
+    drag = obj("DragSurface", comps=[rect(*FILL), image("#00000000"), {"type": "InputCamera"}])
+    return obj("MainCanvas", comps=[{"type": "Canvas", "sortingOrder": 0},
+                                    {"type": "CanvasScaler", "referenceResolution": [1280, 720],
+                                     "matchWidthOrHeight": 0.5}],
+               children=[drag, obj("System", children=[coins]), controls, ads])
+
+
+def game_canvas():
+    def notice(name, caption, color):
+        return obj(name, active=False, comps=[rect((0.5, 0.72), (0.5, 0.72), (0.5, 0.5), (0, 0), (600, 96)),
+                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5}],
+                   children=[label("Label", caption, 40, "#ffffff")])
+    banner = obj("InterstitialBanner", active=False, comps=[rect(*FILL), image("#1d2340cc")], children=[
+        obj("Card", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 20), (560, 260)), image("#ffffff", 36)],
+            children=[label("Title", "An advert is coming up", 36, "#30344a",
+                            ((0, 0.55), (1, 1), (0.5, 0.5), (0, 0), (0, 0)))]),
+        obj("Timer", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, -20), (200, 110)),
+                            text("3", 80, "#ff6b4a")]),
+    ])
+    return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5},
+                                    {"type": "CanvasScaler", "referenceResolution": [1280, 720],
+                                     "matchWidthOrHeight": 0.5}],
+               children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
+                         notice("FullHangar", "Your base is full!", "#ff9f1c"), banner])
+
+
+def player():
+    ctrl = "MainCanvas/Controls/"
+    return obj("Player", tag="Player", layer="Player", pos=PLAYER_START, comps=[
+        {"type": "Rigidbody", "mass": 1, "freezeRotation": True},
+        {"type": "CapsuleCollider", "height": 2, "radius": 0.5, "center": [0, 1, 0], "friction": 0},
+        {"type": "PlayerStateMachine", "Camera": ref("Main Camera/Lens"),
+         "Input": {"_joystick": ref(ctrl + "Joystick"), "_jumpButton": ref(ctrl + "JumpButton"),
+                   "_runButton": ref(ctrl + "RunButton"), "_crouchButton": ref(ctrl + "CrouchButton"),
+                   "_skinButton": ref(ctrl + "SkinButton")}},
+    ], children=[
+        obj("DragPoint", pos=(0, 2.05, 0)),
+        obj("CameraTarget", pos=(0, 1.5, 0)),
+        obj("Hands", pos=(0, 0.9, 0.45), comps=[{
+            "type": "PlayerRaycast", "takeButton": ref(ctrl + "TakeButton"),
+            "interactButton": ref(ctrl + "InteractButton"), "upgradeButton": ref(ctrl + "UpgradeButton")}]),
+    ])
+
+
+def camera():
+    # Everything but the player's own layer, the units' layers and "Ignore Raycast" pulls the camera in.
+    mask = ~((1 << 2) | (1 << 8) | (1 << INTERACT) | (1 << UPGRADE))
+    return obj("Main Camera", pos=(PLAYER_START[0], 3.5, PLAYER_START[2] - 7), comps=[
+        {"type": "FollowCamera", "follow": ref("Player/CameraTarget"), "distance": 7.5, "offset": [0, 1.6, 0],
+         "positionDamping": 0.08, "collisionRadius": 0.25, "collisionMask": mask},
+        {"type": "CameraRotation", "_lookCamera": ref("Main Camera"), "_inputCamera": ref("MainCanvas/DragSurface"),
+         "sensitivity": 60},
+    ], children=[obj("Lens", tag="MainCamera", rot=(14, 0, 0), comps=[
+        {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.2, "farClipPlane": 300}])])
+
+
+def scene():
+    zorblings = {"type": "Zorblings",
+                 "_zorblings": [ref("Templates/" + u[0]) for u in UNITS],
+                 "incomes": [u[1] for u in UNITS],
+                 "buyCost": [u[2] for u in UNITS],
+                 "sellCost": [u[2] / 2 for u in UNITS]}
+    steal_sets = [
+        ("MintBase", (-32, 0, -4), 90, "#7fe0c0", [[1, 2, 3], [2, 3, 4], [3, 4, 5]]),
+        ("BerryBase", (32, 0, -4), -90, "#ff9ecb", [[4, 5, 6], [5, 6, 7], [6, 7, 8]]),
+        ("SkyBase", (-32, 0, 26), 135, "#9fc8ff", [[7, 8, 9], [9, 10, 11], [10, 11, 12]]),
+    ]
+    objects = [
+        obj("Save", comps=[{"type": "Save"}]),
+        obj("Services", children=[
+            obj("ProjectQualitySettings", comps=[{"type": "ProjectQualitySettings"}]),
+            obj("FrameRateSetter", comps=[{"type": "FrameRateSetter"}]),
+            obj("ChangeResolution", comps=[{"type": "ChangeResolution"}]),
+            obj("AnalyticsSDK", comps=[{"type": "AnalyticsSDK"}]),
+            obj("Ads", comps=[{"type": "Ads"}]),
+            obj("CallRate", comps=[{"type": "CallRate", "rateDelay": 40}]),
+            obj("Url", comps=[{"type": "Url", "_url": "https://zorblings.example.com/privacy"}]),
+        ]),
+        obj("CoinsManager", comps=[{"type": "CoinsManager"}]),
+        obj("Templates", active=False, children=[unit_variant(i, "idle") for i in range(len(UNITS))]),
+        obj("Zorblings", comps=[zorblings]),
+        obj("IncomeChanger", comps=[{"type": "IncomeChanger"}]),
+        obj("Interact", comps=[{"type": "Interact", "interactButton": ref("MainCanvas/Controls/InteractButton"),
+                                "upgradeButton": ref("MainCanvas/Controls/UpgradeButton")}]),
+        obj("Environment", comps=[{"type": "RenderSettings", "skyTop": "#58a8f0", "skyHorizon": "#d4efff",
+                                   "ambientIntensity": 1.05, "fogStart": 55, "fogEnd": 170}]),
+        obj("Sun", rot=(50, 35, 0), comps=[{"type": "Light", "intensity": 1.05, "shadowStrength": 0.55,
+                                            "shadowDistance": 70}]),
+        scenery(),
+        our_base(),
+    ] + conveyor() + [enemy_base(*b) for b in steal_sets] + [
+        course(),
+        bots("Resources/BotNames.txt"),
+        obj("TutorialLine", comps=[
+            {"type": "LineRenderer", "positions": [[0, 0.1, 0], [0, 0.1, 1]], "width": 0.18,
+             "color": "#ffe66dd0"},
+            {"type": "TutorialLine", "targetPoint0": ref("Player"), "targetPoint1": ref("Conveyor")}]),
+        player(),
+        camera(),
+        main_canvas(),
+        game_canvas(),
+    ]
+    return {"name": "Game", "layers": LAYERS, "objects": objects}
+
+
+BOT_NAMES = ["PixelPanda", "Captain Noodle", "Miss Wobble", "TurboSnail", "Zizi", "BeanBoss", "Lulu42",
+             "MegaMuffin", "SirHops", "Kiki Comet", "Glimmer", "NotABot", "Dumpling", "Rocket Rita",
+             "Bubbles", "ChefZap", "Mango Max", "Pogo", "Tiny Titan", "Waffle", "Nova", "Sprinkles", "Jellybean",
+             "Ziggy", "Marble", "Pickles", "Comet Carl", "Doodle", "Fizz", "Moonpie"]
+
+
+# ---------------------------------------------------------------------------------------------------------
+
+def dump(data):
+    return json.dumps(data, indent=1, ensure_ascii=False) + "\n"
+
+
+def outputs():
+    files = {}
+    for i, (name, _, _) in enumerate(UNITS):
+        children, motions = unit_model(i)
+        stem = file_stem(name)
+        files["animation/Unit%s.json" % stem] = dump(unit_controller(motions))
+        files["prefabs/Unit%s.json" % stem] = dump(obj("Model%s" % stem, comps=[
+            {"type": "Animator", "controller": "animation/Unit%s.json" % stem}], children=children))
+    files["animation/Player.json"] = dump(player_controller())
+    files["animation/Bot.json"] = dump(bot_controller())
+    for name, colours, head, body in SKINS:
+        files["prefabs/Skin%s.json" % name] = dump(figure("Skin" + name, colours, "animation/Player.json",
+                                                          head, body))
+    for k, look in enumerate(BOT_LOOKS):
+        files["prefabs/Bot%d.json" % k] = dump(figure("Bot%d" % k, look, "animation/Bot.json"))
+    for name, desc in SOUNDS.items():
+        files["audio/%s.json" % name] = dump(desc)
+    files["scenes/Game.json"] = dump(scene())
+    files["Resources/BotNames.txt"] = "\n".join(BOT_NAMES) + "\n"
+    return files
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+    for rel, content in sorted(outputs().items()):
+        path = os.path.normpath(os.path.join(ROOT, rel))
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == content:
+            continue
+        stale.append(rel)
+        if not check:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+    if check and stale:
+        print("content/ is out of date with scripts/gen_content.py: " + ", ".join(stale))
+        return 1
+    if not check:
+        print("wrote %d file(s)" % len(stale))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
