@@ -42,6 +42,7 @@ void SurfaceTracker::GroundCast() {
     bool hit = engine::Physics::SphereCast(origin, r, -up, _hit, 1.1f, GroundMask(),
                                            engine::QueryTriggerInteraction::Ignore);
     if (!hit) {
+        _steep = false;
         SetIsGrounded(false);
         return;
     }
@@ -51,7 +52,8 @@ void SurfaceTracker::GroundCast() {
     if (root >= 1e-15f)
         angle =
             std::acos(engine::math::Clamp(glm::dot(_hit.normal, worldUp) / root, -1.0f, 1.0f)) * 57.29578f;
-    SetIsGrounded(angle <= _config->SlopeLimit());
+    _steep = angle > _config->SlopeLimit();
+    SetIsGrounded(!_steep);
 }
 
 }  // namespace game

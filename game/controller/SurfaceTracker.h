@@ -31,6 +31,8 @@ public:
     // The last ground cast's hit (zeroed when it found nothing).
     engine::RaycastHit Hit() const { return _hit; }
     engine::Vector3 GetSurfaceNormal() const { return _hit.normal; }
+    // The ground cast last found a surface too steep to stand on; its normal.
+    bool OnSteepSurface() const { return _steep; }
 
     // The layers the cast considers: the default query layers without the layer named "Player", so the
     // player's own capsule (which touches the cast's start sphere when crouched) never answers.
@@ -44,6 +46,7 @@ private:
     PlayerStateMachine& _player;
     engine::RaycastHit _hit;
     bool _isGrounded = false;
+    bool _steep = false;
 };
 
 }  // namespace game

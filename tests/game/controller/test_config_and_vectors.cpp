@@ -1,6 +1,8 @@
 // The tuning asset, the animation parameter names and the vector helpers.
 #include <gtest/gtest.h>
 
+#include "game/GameModule.h"
+
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -19,6 +21,7 @@ class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::ResetEngineClock();
+        game::RegisterGame();  // the shipped skins are models made of registered components
         previousRoot = Resources::ContentRoot();
     }
     void TearDown() override { Resources::SetContentRoot(previousRoot); }

@@ -1,5 +1,7 @@
 #include "game/controller/states/abstract/FlightMoveState.h"
 
+#include "engine/physics/Rigidbody.h"
+#include "game/controller/SurfaceTracker.h"
 #include "game/controller/AnimatorFields.h"
 #include "game/controller/PlayerStateMachine.h"
 #include "game/controller/states/FallWithoutJumpState.h"
@@ -17,6 +19,20 @@ void FlightMoveState::OnEnter() {
 void FlightMoveState::OnUpdate() {
     PlayerState::OnUpdate();
     MoveCharacterForwarded(JoystickDirection() * StateMachine.CurrentSpeed, false);
+    // Pushing into a slope too steep to stand on: frictionless contacts would turn the push into a climb,
+    // so the part of the move into the slope is dropped and the player slides off instead.
+    SurfaceTracker& tracker = StateMachine.SurfaceTracker();
+    if (tracker.OnSteepSurface()) {
+        engine::Vector3 n = tracker.GetSurfaceNormal();
+        engine::Vector3 away = engine::math::Normalized(engine::Vector3(n.x, 0.0f, n.z));
+        engine::Vector3 v = StateMachine.Rigidbody()->velocity();
+        float into = glm::dot(engine::Vector3(v.x, 0.0f, v.z), away);
+        if (into < 0.0f) {
+            v -= away * into;
+            if (v.y > 0.0f) v.y = 0.0f;
+            StateMachine.Rigidbody()->SetVelocity(v);
+        }
+    }
 }
 
 void FlightMoveState::OnExit() {
