@@ -909,6 +909,7 @@ def main_canvas():
         button("LockBaseButton", ((0.5, 1), (0.5, 1), (0.5, 1), (150, -24), (270, 78)), "#4d8dff",
                "Lock Base", 34, 39),
         button("NoAdsButton", corner((-28, -24), (150, 78), anchor=(1, 1)), "#8a8fa3", "No Ads", 30, 39),
+        button("LinksButton", corner((-196, -24), (150, 78), anchor=(1, 1)), "#8a8fa3", "Privacy", 28, 39),
     ])
     drag = obj("DragSurface", comps=[rect(*FILL), image("#00000000"), {"type": "InputCamera"}])
     return obj("MainCanvas", comps=[{"type": "Canvas", "sortingOrder": 0},
@@ -984,9 +985,13 @@ def scene():
             obj("FrameRateSetter", comps=[{"type": "FrameRateSetter"}]),
             obj("ChangeResolution", comps=[{"type": "ChangeResolution"}]),
             obj("AnalyticsSDK", comps=[{"type": "AnalyticsSDK"}]),
-            obj("Ads", comps=[{"type": "Ads"}]),
+            obj("Ads", comps=[{"type": "Ads",
+                               "doubleIncomeButton": ref("MainCanvas/Ads/DoubleIncomeButton"),
+                               "lockBaseButton": ref("MainCanvas/Ads/LockBaseButton"),
+                               "noAdsButton": ref("MainCanvas/Ads/NoAdsButton")}]),
             obj("CallRate", comps=[{"type": "CallRate", "rateDelay": 40}]),
-            obj("Url", comps=[{"type": "Url", "_url": "https://zorblings.example.com/privacy"}]),
+            obj("Url", comps=[{"type": "Url", "_url": "https://zorblings.example.com/privacy",
+                               "button": ref("MainCanvas/Ads/LinksButton")}]),
         ]),
         obj("CoinsManager", comps=[{"type": "CoinsManager"}]),
         obj("Templates", active=False, children=[unit_variant(i, "idle") for i in range(len(UNITS))]),

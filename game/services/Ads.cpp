@@ -35,8 +35,17 @@ void Ads::Listen(engine::Event<Args...>& event, void (Ads::*method)(Args...)) {
     });
 }
 
+void Ads::WireButton(engine::Ref<engine::Button>& button, void (Ads::*action)()) {
+    if (!button) return;
+    engine::EventToken token = button->onClick.Subscribe([this, action] { (this->*action)(); });
+    _buttonTokens.emplace_back(button, token);
+}
+
 void Ads::Start() {
     if (Save::IsExist(kNoAdsKey)) *noAds = true;
+    WireButton(doubleIncomeButton, &Ads::ShowReward);
+    WireButton(lockBaseButton, &Ads::ShowRewardBlock);
+    WireButton(noAdsButton, &Ads::NoAdsPressed);
 
     engine::GameObject* canvas = scene()->Find("GameCanvas");
     engine::Transform* banner = canvas ? canvas->transform()->Find("InterstitialBanner") : nullptr;
@@ -59,7 +68,12 @@ void Ads::Start() {
     interstitialDelay = StartRoutine(DelayAds());
 }
 
+void Ads::NoAdsPressed() { NoAds(); }
+
 void Ads::OnDestroy() {
+    for (auto& [button, token] : _buttonTokens)
+        if (button) button->onClick.Unsubscribe(token);
+    _buttonTokens.clear();
     // The service outlives the scene: nothing of this component may be called back once it is gone.
     for (auto& unsubscribe : _unsubscribe) unsubscribe();
     _unsubscribe.clear();

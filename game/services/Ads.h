@@ -13,6 +13,7 @@
 #include "engine/core/ProcessState.h"
 #include "engine/platform/AdMediation.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/Button.h"
 
 namespace game {
 
@@ -52,10 +53,22 @@ public:
     };
     static const Counts& counts() { return *_counts; }
 
+    // The scene's advert controls; each press calls the matching operation.
+    engine::Ref<engine::Button> doubleIncomeButton;
+    engine::Ref<engine::Button> lockBaseButton;
+    engine::Ref<engine::Button> noAdsButton;
+
     template <class R>
-    static void Reflect(R&) {}
+    static void Reflect(R& r) {
+        r.Field("doubleIncomeButton", &Ads::doubleIncomeButton);
+        r.Field("lockBaseButton", &Ads::lockBaseButton);
+        r.Field("noAdsButton", &Ads::noAdsButton);
+    }
 
 private:
+    std::vector<std::pair<engine::Ref<engine::Button>, engine::EventToken>> _buttonTokens;
+    void WireButton(engine::Ref<engine::Button>& button, void (Ads::*action)());
+    void NoAdsPressed();
     void LoadInterstitial();
     void LoadRewardedAd();
     engine::Routine DelayAds();
