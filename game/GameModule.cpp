@@ -5,6 +5,7 @@
 #include "engine/platform/RunReport.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Scene.h"
+#include "game/controller/KeyboardControls.h"
 #include "game/controller/PlayerStateMachine.h"
 #include "game/controller/state_machine/StateTypeName.h"
 #include "game/economy/CoinsManager.h"
@@ -49,6 +50,7 @@ void RegisterGame() {
     engine::RegisterEngine();
     using engine::ComponentRegistry;
     // controller
+    ComponentRegistry::Register<KeyboardControls>("KeyboardControls");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
     ComponentRegistry::Register<Ladder>("Ladder");
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");

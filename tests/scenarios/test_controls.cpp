@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "GameSession.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/ui/Button.h"
 #include "game/economy/Save.h"
 #include "game/services/Ads.h"
 
@@ -44,4 +46,28 @@ TEST(Controls, TheIncomeButtonShowsARewardedAdvert) {
     game.Click("MainCanvas/Ads/DoubleIncomeButton");
     game.Run(1);
     EXPECT_EQ(game::Ads::counts().rewardedShown, before + 1);
+}
+
+TEST(Controls, KeysPressTheOnScreenControls) {
+    GameSession game;
+    game.Start();
+    int runs = 0, crouches = 0;
+    game.Find("MainCanvas/Controls/RunButton")->GetComponent<Button>()->onClick.Subscribe([&] { ++runs; });
+    game.Find("MainCanvas/Controls/CrouchButton")->GetComponent<Button>()->onClick.Subscribe([&] { ++crouches; });
+    InputFeed::KeyDown(KeyCode::LeftShift);
+    game.Frame();
+    InputFeed::KeyUp(KeyCode::LeftShift);
+    InputFeed::KeyDown(KeyCode::C);
+    game.Frame();
+    InputFeed::KeyUp(KeyCode::C);
+    game.Frame();
+    EXPECT_EQ(runs, 1);  // once per press, not per frame held
+    EXPECT_EQ(crouches, 1);
+    // E acts only while the interact button is offered.
+    int interacts = 0;
+    game.Find("MainCanvas/Controls/InteractButton")->GetComponent<Button>()->onClick.Subscribe([&] { ++interacts; });
+    InputFeed::KeyDown(KeyCode::E);
+    game.Frame();
+    InputFeed::KeyUp(KeyCode::E);
+    EXPECT_EQ(interacts, 0);
 }
