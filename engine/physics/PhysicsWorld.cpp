@@ -450,9 +450,11 @@ void PhysicsWorld::Impl::CheckLayerMatrix() {
 }
 
 BodyRecord* PhysicsWorld::Impl::FindBody(const Collider& c) const {
+    // Runs every step: walk the components in place rather than collecting them into a vector.
     for (GameObject* go = c.gameObject(); go; go = go->ParentObject())
-        for (Rigidbody* rb : go->GetComponents<Rigidbody>())
-            if (rb->_record) return rb->_record;
+        for (auto& comp : go->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+                if (!rb->IsDestroying() && rb->_record) return rb->_record;
     return nullptr;
 }
 

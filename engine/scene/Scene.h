@@ -87,6 +87,14 @@ public:
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
+    // The same into a caller's vector (cleared first), so per-frame searches need not allocate.
+    template <typename T>
+    void FindObjectsOfType(std::vector<T*>& out) const {
+        out.clear();
+        for (Component* c : _behaviours)
+            if (c && !c->_destroying && c->gameObject()->activeInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
     std::vector<GameObject*> RootObjects() const;
     size_t ObjectCount() const { return _objects.size(); }
 

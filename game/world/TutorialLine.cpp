@@ -25,7 +25,8 @@ void TutorialLine::FindGoal() {
     if (!targetPoint0) return;
     float best = kMaxDistance;
     engine::Vector3 from = targetPoint0->position();
-    for (BuyObject* unit : scene()->FindObjectsOfType<BuyObject>()) {
+    scene()->FindObjectsOfType(_units);
+    for (BuyObject* unit : _units) {
         if (unit->name() != kStarterName) continue;
         float d = engine::math::Magnitude(unit->transform()->position() - from);
         if (d < best) {

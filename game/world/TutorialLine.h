@@ -1,5 +1,7 @@
 #pragma once
 // The first-run guide line from a start point to the nearest starter unit on the conveyor.
+#include <vector>
+
 #include "engine/scene/Component.h"
 #include "engine/ui/LineRenderer.h"
 
@@ -18,6 +20,10 @@ public:
     void Update() override;
     void FindGoal();
 
+private:
+    std::vector<class BuyObject*> _units;  // reused every frame
+
+public:
     template <class R>
     static void Reflect(R& r) {
         r.Field("targetPoint0", &TutorialLine::targetPoint0);
