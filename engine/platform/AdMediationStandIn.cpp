@@ -178,7 +178,8 @@ void AdMediationStandIn::Show(AdKind kind, const std::string& adUnitId, const st
     Unit& unit = UnitFor(kind, adUnitId);
     unit.status.state = UnitState::Showing;
     info.placement = placement;
-    _showing.emplace();
+    // A bare emplace() fails under clang: Showing counts as not default-constructible inside its outer class.
+    _showing.emplace(Showing{});
     _showing->kind = kind;
     _showing->adUnitId = adUnitId;
     _showing->info = info;

@@ -1,5 +1,9 @@
 #include "game/economy/CoinsManager.h"
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
@@ -14,7 +18,18 @@ engine::ProcessStatic<bool> CoinsManager::loaded(false, "CoinsManager.loaded");
 engine::ProcessStatic<engine::Ref<CoinsManager>> CoinsManager::_instance({}, "CoinsManager._instance");
 
 void CoinsManager::LoadBalance() {
-    *currentCountOfCoins = Save::IsExist(kCoinsCount) ? Save::GetFloat(kCoinsCount, 0.0f) : kStartingCoins;
+    float stored = kStartingCoins;
+    if (Save::IsExist(kCoinsCount)) {
+        // NaN would stick through every later sum and price check; a key of another type reads as NaN too.
+        stored = Save::GetFloat(kCoinsCount, std::numeric_limits<float>::quiet_NaN());
+        if (!std::isfinite(stored)) {
+            engine::Log::Warning(std::string("CoinsManager: \"") + kCoinsCount + "\" holds no usable balance (" +
+                                 std::to_string(stored) + "); starting from " +
+                                 std::to_string(static_cast<int>(kStartingCoins)));
+            stored = kStartingCoins;
+        }
+    }
+    *currentCountOfCoins = stored;
     *loaded = true;
 }
 

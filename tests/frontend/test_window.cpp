@@ -88,7 +88,9 @@ TEST_F(WindowTest, MinimiseAndRestorePauseTheGameAndQuitEndsInOrder) {
     REQUIRE_DISPLAY();
     app::WindowedRunner runner(WindowOptions(320, 240));
     ASSERT_EQ(runner.Open(), 0);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(runner.Frame());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(runner.Frame());
+    const auto lastRunning = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runner.Frame());
 
     PushWindowEvent(runner, SDL_WINDOWEVENT_MINIMIZED);
     ASSERT_TRUE(runner.Frame());
@@ -96,6 +98,8 @@ TEST_F(WindowTest, MinimiseAndRestorePauseTheGameAndQuitEndsInOrder) {
     EXPECT_TRUE(Application::isPaused());
     const float frozen = Time::time();
     const long long framesBefore = runner.frames();
+    const auto minimisedAt = std::chrono::steady_clock::now();
+    const float running = std::chrono::duration<float>(minimisedAt - lastRunning).count();
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(runner.Frame());
@@ -103,12 +107,13 @@ TEST_F(WindowTest, MinimiseAndRestorePauseTheGameAndQuitEndsInOrder) {
     EXPECT_EQ(Time::time(), frozen) << "the game clock stands still while minimised";
     EXPECT_EQ(runner.frames(), framesBefore);
 
+    const float away = std::chrono::duration<float>(std::chrono::steady_clock::now() - minimisedAt).count();
     PushWindowEvent(runner, SDL_WINDOWEVENT_RESTORED);
     ASSERT_TRUE(runner.Frame());
     EXPECT_FALSE(runner.runtime()->paused());
-    // The time away is not game time: the frame after the restore moves the clock by far less than the
-    // hundred milliseconds spent minimised.
-    EXPECT_LT(Time::time() - frozen, 0.08f);
+    // The time away is not game time: the frame after the restore moves the clock by the last running
+    // frame at most, not by the time spent minimised (both measured: a slow build's frames are slow).
+    EXPECT_LT(Time::time() - frozen, running + away / 2);
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -1,0 +1,132 @@
+// Bad data never crashes the game. Cases whose message and outcome are tested in their own areas are not
+// repeated here: content errors (runtime/test_assets), bad clips (components/test_audio), a "Place_"
+// key of the wrong type (world/test_base), a missing font (frontend/test_pictures).
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "../game/world/WorldFixture.h"
+#include "engine/core/Log.h"
+#include "engine/platform/PreferencesStore.h"
+#include "engine/ui/Text.h"
+#include "game/economy/CoinsManager.h"
+#include "game/economy/Save.h"
+#include "game/world/BuyObject.h"
+
+using namespace engine;
+using game::CoinsManager;
+using game::Save;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BadSaveTest : public worldtest::WorldTest {};
+
+TEST_F(BadSaveTest, ABalanceThatIsNotANumberStartsFromAHundred) {
+    struct Case {
+        const char* what;
+        std::function<void()> store;
+    };
+    const Case cases[] = {
+        {"NaN", [] { Save::SaveFloat("CoinsCount", std::numeric_limits<float>::quiet_NaN()); }},
+        {"infinity", [] { Save::SaveFloat("CoinsCount", std::numeric_limits<float>::infinity()); }},
+        {"a string", [] { Save::SaveString("CoinsCount", "lots"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prefs::Store().DeleteAll();
+        c.store();
+        LogCapture log;
+        Start();
+        EXPECT_EQ(log.Count(LogLevel::Warning, "\"CoinsCount\" holds no usable balance"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+        EXPECT_EQ(CoinsManager::GetCoins(), 100.0f);
+        EXPECT_EQ(S().FindByPath("MainCanvas/System/Coins/Count")->GetComponent<Text>()->text(), "$100");
+        // The game goes on from there, and the next write is a real balance again.
+        game::BuyObject* unit = Offer(0);
+        ASSERT_TRUE(unit);
+        unit->Buy();
+        EXPECT_EQ(Save::GetFloat("CoinsCount", -1), 0.0f);
+    }
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void Replace(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = ReadAll(path);
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << path;
+    WriteAll(path, text.replace(at, from.size(), to));
+}
+
+// The whole program on a damaged copy of the world fixture: it refuses the scene with the file, the place
+// in it and what is wrong, and exits 1 with nothing stored.
+TEST(BadContent, TheHeadlessGameNamesTheFaultAndExits1) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& root)> damage;
+        std::vector<const char*> said;
+    };
+    const Case cases[] = {
+        {"a truncated scene file",
+         [](const std::string& root) {
+             std::string text = ReadAll(root + "/World.json");
+             WriteAll(root + "/World.json", text.substr(0, text.size() / 2));
+         },
+         {"World.json: not valid JSON"}},
+        {"a prefab with a wrong field type",
+         [](const std::string& root) {
+             Replace(root + "/prefabs/PlacedUnit.json", R"("unitNumber": 0)", R"("unitNumber": "zero")");
+         },
+         {"prefabs/PlacedUnit.json", "/components/0/unitNumber", "expected an integer, found a string"}},
+        {"a sound description that is missing",
+         [](const std::string& root) {
+             Replace(root + "/prefabs/PlacedUnit.json", R"("clip": {"frequency": 880, "duration": 0.1})",
+                     R"("clip": "audio/Collect.json")");
+         },
+         {"prefabs/PlacedUnit.json", "/clip", "audio/Collect.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir content, data;
+        fs::copy(std::string(ZORB_FIXTURES_DIR) + "/world", content.path(), fs::copy_options::recursive);
+        c.damage(content.path());
+        if (::testing::Test::HasFatalFailure()) return;
+
+        std::string command = std::string(ZORB_BINARY) + " --headless --frames 5 --content '" + content.path() +
+                              "' --scene World.json --data-dir '" + data.path() + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string out;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+        int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << "did not exit normally: " << status << "\n" << out;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        for (const char* s : c.said) EXPECT_NE(out.find(s), std::string::npos) << "wanted " << s << " in:\n" << out;
+
+        // Nothing was stored by a game that never started.
+        Prefs::Open(data.path());
+        EXPECT_TRUE(Prefs::Store().Keys().empty());
+        Prefs::Close();
+    }
+}
+
+}  // namespace
