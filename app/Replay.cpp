@@ -225,6 +225,15 @@ void ReplayDriver::Start(const ReplayEvent& e) {
 
 // ------------------------------------------------------------------ recorder
 
+namespace {
+ReplayEvent At(ReplayEvent::Kind kind, double t) {
+    ReplayEvent e;
+    e.kind = kind;
+    e.t = t;
+    return e;
+}
+}  // namespace
+
 Recorder::Recorder(const std::string& path) : _path(path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     _ok = static_cast<bool>(out);
@@ -244,9 +253,7 @@ void Recorder::Attach(engine::Scene& scene) {
         for (engine::Transform* t = button->transform(); t; t = t->parent())
             path = t->gameObject()->name() + (path.empty() ? "" : "/" + path);
         button->onClick.Subscribe([this, path] {
-            ReplayEvent e;
-            e.kind = ReplayEvent::Kind::Click;
-            e.t = engine::Time::timeAsDouble();
+            ReplayEvent e = At(ReplayEvent::Kind::Click, engine::Time::timeAsDouble());
             e.text = path;
             Write(e);
         });
@@ -260,9 +267,7 @@ void Recorder::Frame(double gameTime) {
             engine::Vector2 d = stick->Direction();
             if (engine::math::Magnitude(d - _stick) > 0.02f || (d == engine::Vector2(0.0f) && _stick != d)) {
                 _stick = d;
-                ReplayEvent e;
-                e.kind = ReplayEvent::Kind::Joystick;
-                e.t = gameTime;
+                ReplayEvent e = At(ReplayEvent::Kind::Joystick, gameTime);
                 e.vec2 = d;
                 Write(e);
             }
@@ -271,9 +276,7 @@ void Recorder::Frame(double gameTime) {
     bool space = engine::Input::GetKey(engine::KeyCode::Space);
     if (space != _space) {
         _space = space;
-        ReplayEvent e;
-        e.kind = ReplayEvent::Kind::Key;
-        e.t = gameTime;
+        ReplayEvent e = At(ReplayEvent::Kind::Key, gameTime);
         e.text = "Space";
         e.flag = space;
         Write(e);
@@ -281,18 +284,11 @@ void Recorder::Frame(double gameTime) {
 }
 
 void Recorder::Pause(double gameTime, bool paused) {
-    ReplayEvent e;
-    e.kind = ReplayEvent::Kind::Pause;
-    e.t = gameTime;
+    ReplayEvent e = At(ReplayEvent::Kind::Pause, gameTime);
     e.flag = paused;
     Write(e);
 }
 
-void Recorder::Quit(double gameTime) {
-    ReplayEvent e;
-    e.kind = ReplayEvent::Kind::Quit;
-    e.t = gameTime;
-    Write(e);
-}
+void Recorder::Quit(double gameTime) { Write(At(ReplayEvent::Kind::Quit, gameTime)); }
 
 }  // namespace app
