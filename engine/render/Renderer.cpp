@@ -275,17 +275,7 @@ void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewPro
         }
         ++_stats.instances;
     }
-    auto flush = [this](int mesh, std::vector<Range>& ranges) {
-        auto& bucket = _buckets[static_cast<size_t>(mesh)];
-        for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
-            size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
-            ranges.push_back({mesh, _instances.size(), n});
-            _instances.insert(_instances.end(), bucket.begin() + static_cast<ptrdiff_t>(i),
-                              bucket.begin() + static_cast<ptrdiff_t>(i + n));
-        }
-        bucket.clear();
-    };
-    for (int m = 0; m < static_cast<int>(PrimitiveType::Count); ++m) flush(m, _opaqueRanges);
+    FlushBuckets(_opaqueRanges);
     // See-through things are drawn far to near; neighbours with the same mesh still share a draw.
     std::stable_sort(_transparent.begin(), _transparent.end(),
                      [](auto& a, auto& b) { return a.first > b.first; });
@@ -357,11 +347,15 @@ void Renderer::GatherCasters(Scene& scene) {
         _buckets[static_cast<size_t>(mesh)].push_back(inst);
         ++_stats.shadowCasters;
     }
+    FlushBuckets(_shadowRanges);
+}
+
+void Renderer::FlushBuckets(std::vector<Range>& ranges) {
     for (int m = 0; m < static_cast<int>(PrimitiveType::Count); ++m) {
         auto& bucket = _buckets[static_cast<size_t>(m)];
         for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
             size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
-            _shadowRanges.push_back({m, _instances.size(), n});
+            ranges.push_back({m, _instances.size(), n});
             _instances.insert(_instances.end(), bucket.begin() + static_cast<ptrdiff_t>(i),
                               bucket.begin() + static_cast<ptrdiff_t>(i + n));
         }

@@ -80,6 +80,8 @@ private:
     bool PrepareShadows(const Camera& camera, const Light& light);
     void GatherCasters(Scene& scene);
     void DrawInstances(const std::vector<Range>& ranges);
+    // Moves every mesh bucket into the instance list as draws of at most kMaxInstancesPerDraw.
+    void FlushBuckets(std::vector<Range>& ranges);
     void DrawSky(const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor);
     void DrawUi(const UiGeometry& geometry, const Matrix4& matrix);
     void UploadAtlas();
