@@ -204,7 +204,12 @@ void ReplayDriver::Start(const ReplayEvent& e) {
             _drag = e;
             _dragStart = e.t;
             return;
-        case ReplayEvent::Kind::Pause: _runtime.SetPaused(e.flag); return;
+        case ReplayEvent::Kind::Pause:
+            if (pauseHandler)
+                pauseHandler(e.flag);
+            else
+                _runtime.SetPaused(e.flag);
+            return;
         case ReplayEvent::Kind::Quit: _quit = true; return;
         case ReplayEvent::Kind::Teleport: {
             engine::GameObject* player = scene ? scene->FindWithTag("Player") : nullptr;

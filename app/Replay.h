@@ -3,6 +3,7 @@
 // decreasing) and one of: "joystick": [x, y] (held until changed; [0, 0] releases), "click": "Path/To/Button",
 // "key": "Space" with "down": true|false, "drag": {"from": [x, y], "to": [x, y], "seconds": s} (primary
 // pointer, screen pixels, origin bottom-left), "pause": true|false, "quit": true, "teleport": [x, y, z].
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     void Apply(double gameTime);
     bool Finished() const { return _next >= _events.size() && !_drag && !_pendingRelease; }
     bool QuitRequested() const { return _quit; }
+    // Where "pause" lines go; by default straight to the runtime.
+    std::function<void(bool)> pauseHandler;
 
 private:
     void Start(const ReplayEvent& e);

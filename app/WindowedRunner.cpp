@@ -1,11 +1,10 @@
 #include "app/WindowedRunner.h"
 
-#include "app/Replay.h"
-#include "engine/platform/MainLoop.h"
-#include "engine/platform/WebStorage.h"
-#include "app/Trace.h"
-
 #include <cstdio>
+#include <vector>
+
+#include "app/Replay.h"
+#include "app/Trace.h"
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioBackend.h"
@@ -13,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/MainLoop.h"
 #include "engine/platform/RunReport.h"
 #include "engine/platform/Runtime.h"
 #include "engine/platform/SdlAudioBackend.h"
@@ -21,6 +21,7 @@
 #include "engine/platform/SdlFile.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/platform/Signals.h"
+#include "engine/platform/WebStorage.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Scene.h"
@@ -29,6 +30,7 @@ namespace app {
 namespace {
 
 constexpr int kDefaultFrameRate = 60;
+constexpr double kReplayFrameSeconds = 1.0 / 60.0;
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorblings: %s\n", message.c_str());
@@ -50,18 +52,30 @@ WindowedRunner::~WindowedRunner() {
     engine::LocalTime::SetSource(nullptr);
 }
 
+engine::IRealClock& WindowedRunner::GameClock() const {
+    if (_replayClock) return *_replayClock;
+    return *_clock;
+}
+
 int WindowedRunner::Open() {
     engine::Application::SetHeadless(false);
     _clock = std::make_unique<engine::SdlClock>();
+    std::string error;
+    std::vector<ReplayEvent> replayEvents;
+    if (!_options.replay.empty()) {
+        auto events = LoadReplay(_options.replay, error);
+        if (!events) return Fail(2, error);
+        replayEvents = std::move(*events);
+        _replayClock = std::make_unique<engine::SimulatedClock>();
+    }
     if (!_options.now.empty()) {
         engine::LocalDateTime start;
         if (!engine::LocalTime::Parse(_options.now, start))
             return Fail(2, "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"" + _options.now + "\"");
-        _localTime = std::make_unique<engine::OffsetLocalTimeSource>(start, *_clock);
+        _localTime = std::make_unique<engine::OffsetLocalTimeSource>(start, GameClock());
         engine::LocalTime::SetSource(_localTime.get());
     }
 
-    std::string error;
     engine::WindowConfig config;
     config.width = _options.width;
     config.height = _options.height;
@@ -83,10 +97,20 @@ int WindowedRunner::Open() {
         }
     }
 
-    _runtime = std::make_unique<engine::Runtime>(*_clock);
+    _runtime = std::make_unique<engine::Runtime>(GameClock());
     _pump = std::make_unique<engine::SdlEventPump>(*_runtime);
     if (!_runtime->LoadScene(_options.scene, &error)) return Fail(1, error);
-    if (!_options.replay.empty()) return Fail(2, "--replay runs headless only (add --headless)");
+    if (_replayClock) {
+        _replay = std::make_unique<ReplayDriver>(std::move(replayEvents), *_runtime);
+        // The window's own reasons to pause (minimised, menu) still count; a replay's pause is one more.
+        _replay->pauseHandler = [this](bool paused) {
+            _pump->SetHeldPaused(paused);
+            _pump->ApplyPause();
+        };
+        _runtime->platformEventPump = [this] {
+            _replay->Apply(engine::Time::timeAsDouble() + _replayPausedSeconds);
+        };
+    }
     if (!_options.record.empty()) {
         _recorder = std::make_unique<Recorder>(_options.record);
         if (!_recorder->ok()) return Fail(1, "cannot write the recording to " + _options.record);
@@ -99,8 +123,14 @@ int WindowedRunner::Open() {
     return 0;
 }
 
+bool WindowedRunner::RunsUntilReplayEnds() const {
+    return _replay && !_options.frames && !_options.seconds;
+}
+
 bool WindowedRunner::RunIsOver() const {
     if (_options.frames) return _frames >= *_options.frames;
+    // A replay's run length is game time, as headless; otherwise the wall clock's.
+    if (_options.seconds && _replayClock) return _replayClock->Now() >= *_options.seconds;
     if (_options.seconds) return _clock->Now() - _started >= *_options.seconds;
     return false;
 }
@@ -140,9 +170,18 @@ bool WindowedRunner::Frame() {
     const bool running = !_runtime->paused();
     if (_recorder && running != !_wasPaused) _recorder->Pause(engine::Time::timeAsDouble(), !running);
     _wasPaused = !running;
+    if (_replayClock) {
+        _replayClock->Advance(kReplayFrameSeconds);
+        // Paused, the game's clock stands still: the replay's goes on, or nothing could resume it.
+        if (!running) {
+            _replayPausedSeconds += kReplayFrameSeconds;
+            _replay->Apply(engine::Time::timeAsDouble() + _replayPausedSeconds);
+        }
+    }
     _runtime->Frame();
     if (running) ++_frames;
     if (_recorder && running) _recorder->Frame(engine::Time::timeAsDouble());
+    if (_replay && (_replay->QuitRequested() || (RunsUntilReplayEnds() && _replay->Finished()))) _done = true;
     if (!_pump->minimized()) {
         Draw();
         _window->SwapBuffers();

@@ -16,6 +16,8 @@ class SdlClock;
 class SdlEventPump;
 class SdlWindow;
 class OffsetLocalTimeSource;
+class SimulatedClock;
+class IRealClock;
 }  // namespace engine
 
 namespace app {
@@ -48,6 +50,8 @@ public:
 private:
     void Draw();
     bool RunIsOver() const;
+    bool RunsUntilReplayEnds() const;
+    engine::IRealClock& GameClock() const;
 
     Options _options;
     std::unique_ptr<engine::SdlClock> _clock;
@@ -59,6 +63,11 @@ private:
     std::unique_ptr<engine::OffsetLocalTimeSource> _localTime;
     engine::PauseMenu _menu;
     std::unique_ptr<class Recorder> _recorder;
+    // With --replay the game runs on a steady clock, 1/60 s per frame as headless does, so a replay plays
+    // the same here as there; the window is still paced by the wall clock.
+    std::unique_ptr<engine::SimulatedClock> _replayClock;
+    std::unique_ptr<class ReplayDriver> _replay;
+    double _replayPausedSeconds = 0.0;
     bool _wasPaused = false;
     long long _frames = 0;
     double _started = 0.0, _nextFrame = 0.0;

@@ -167,7 +167,7 @@ void SdlEventPump::SteerSticks() {
 }
 
 void SdlEventPump::ApplyPause() {
-    _runtime.SetPaused(_minimized || !_focused || _background || _menuOpen);
+    _runtime.SetPaused(_minimized || !_focused || _background || _menuOpen || _heldPaused);
 }
 
 void SdlEventPump::HandleWindowEvent(const SDL_Event& event) {

@@ -42,6 +42,8 @@ public:
     void SetMenuOpen(bool open) { _menuOpen = open; }
     // Presses made while the menu was open, in pixels (origin bottom-left), oldest first.
     std::vector<Vector2> TakeMenuPresses();
+    // A pause held from elsewhere (a replay's pause lines), kept alongside the window's own reasons.
+    void SetHeldPaused(bool held) { _heldPaused = held; }
 
 private:
     Vector2 MousePixel(int x, int y) const;
@@ -67,6 +69,7 @@ private:
     bool _focused = true;
     bool _background = false;
     bool _menuOpen = false;
+    bool _heldPaused = false;
 };
 
 }  // namespace engine
