@@ -1,22 +1,36 @@
-// Cost of drawing one frame at 1280 x 720: 200 primitives, 40 world-space labels and a screen canvas with
-// buttons, labels and the stick. Runs on its own Xvfb when there is no display. "CPU" is the main thread's
-// time to build and submit the frame; "Time" adds waiting for the (software) GPU at the swap.
+// Cost of drawing frames at 1280 x 720 in a GLES 3.0 context, on its own Xvfb when there is no display.
+// BM_ShippedSceneRenderedFrame runs the game's scene as the windowed game does (simulation, drawing, swap);
+// BM_RenderFrame draws a synthetic scene of 200 primitives, 40 world-space labels and a screen canvas.
+// "CPU" is the main thread's time; "Time" adds waiting for the (software) GPU at the swap.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "XvfbDisplay.h"
 #include "engine/EngineModule.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/PreferencesStore.h"
+#include "engine/platform/Runtime.h"
 #include "engine/platform/SdlFile.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Joystick.h"
+#include "game/GameModule.h"
 
 using namespace engine;
 
@@ -87,32 +101,143 @@ std::string SceneJson() {
     return R"({"objects": [)" + objects + "]}";
 }
 
-void BM_RenderFrame(benchmark::State& state) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        auto& xvfb = frontendtest::XvfbDisplay::Shared();
-        if (!xvfb.available()) {
-            state.SkipWithError(xvfb.installed() ? xvfb.problem().c_str() : "no display and no Xvfb");
-            return;
+constexpr int kDrawCallTarget = 150;
+
+// A 1280 x 720 window with its context and a renderer; on failure the benchmark is skipped with the reason.
+struct GlWindow {
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<Renderer> renderer;
+    int width = 0, height = 0;
+
+    bool Open(benchmark::State& state, const std::string& contentRoot) {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            auto& xvfb = frontendtest::XvfbDisplay::Shared();
+            if (!xvfb.available()) {
+                state.SkipWithError(xvfb.installed() ? xvfb.problem().c_str() : "no display and no Xvfb");
+                return false;
+            }
         }
+        std::string error;
+        WindowConfig config;
+        config.vsync = false;
+        window = SdlWindow::Open(config, &error);
+        auto font = window ? SdlFile::ReadFont(contentRoot, &error) : std::nullopt;
+        if (font) renderer = Renderer::Create(std::move(*font), &error);
+        if (!renderer) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        width = window->drawableWidth();
+        height = window->drawableHeight();
+        Screen::SetSize(width, height);
+        return true;
     }
-    RegisterEngine();
-    std::string error;
-    WindowConfig config;
-    config.vsync = false;
-    auto window = SdlWindow::Open(config, &error);
-    if (!window) {
-        state.SkipWithError(error.c_str());
-        return;
+    ~GlWindow() {
+        renderer.reset();  // needs the context: before the window goes
+        window.reset();
     }
-    auto font = SdlFile::ReadFont("", &error);
-    auto renderer = font ? Renderer::Create(std::move(*font), &error) : nullptr;
-    if (!renderer) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const int w = window->drawableWidth(), h = window->drawableHeight();
-    Screen::SetSize(w, h);
+};
+
+void ReportTarget(benchmark::State& state, const GlWindow& gl) {
+    state.counters["target_draw_calls"] = kDrawCallTarget;
+    state.SetLabel(std::to_string(gl.width) + "x" + std::to_string(gl.height) + ", " +
+                   std::to_string(gl.renderer->samples()) +
+                   "x MSAA; target: <= " + std::to_string(kDrawCallTarget) + " draw calls");
+}
+
+// This thread's CPU seconds, as in the CPU column: time spent waiting for the driver's own threads
+// does not count.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The shipped scene as the windowed game runs it, the player walking in a circle through the stick.
+// Per frame: the simulation, Render (gathering, painting the canvases and issuing GL), the swap; their
+// CPU times as sim_ms, render_ms and swap_ms. draw_calls is the most any measured frame took.
+void BM_ShippedSceneRenderedFrame(benchmark::State& state) {
     TimeControl::Reset();
+    ProcessState::ResetAll();
+    Application::ResetForNewProcess();
+    Log::SetConsoleEnabled(false);
+    game::RegisterGame();
+    Prefs::Close();  // in memory: the frame, not the disk
+    Application::SetHeadless(false);
+    GlWindow gl;
+    if (!gl.Open(state, Resources::ContentRoot())) return;
+    SimulatedClock clock;
+    Runtime runtime(clock);
+    std::string error;
+    if (!runtime.LoadScene("scenes/Game.json", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Joystick* stick = nullptr;
+    if (auto* go = runtime.scene()->FindByPath("MainCanvas/Controls/Joystick"))
+        stick = go->GetComponent<Joystick>();
+    long long frame = 0;
+    auto step = [&] {
+        if (stick) {
+            float a = static_cast<float>(frame) * 0.01f;
+            stick->SetKeyboardDirection({std::cos(a), std::sin(a)});
+        }
+        ++frame;
+        clock.Advance(1.0 / 60.0);
+        runtime.Frame();
+    };
+    // Two seconds in: the first units are on the conveyor and the bots are about.
+    for (int i = 0; i < 120; ++i) {
+        step();
+        gl.renderer->Render(runtime.scene(), gl.width, gl.height);
+        gl.window->SwapBuffers();
+    }
+    double sim = 0, render = 0, swap = 0;
+    long long drawCalls = 0, frames = 0;
+    int mostDrawCalls = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        step();
+        const double t1 = ThreadSeconds();
+        gl.renderer->Render(runtime.scene(), gl.width, gl.height);
+        const double t2 = ThreadSeconds();
+        gl.window->SwapBuffers();
+        const double t3 = ThreadSeconds();
+        sim += t1 - t0;
+        render += t2 - t1;
+        swap += t3 - t2;
+        const RenderStats& s = gl.renderer->stats();
+        drawCalls += s.drawCalls;
+        mostDrawCalls = std::max(mostDrawCalls, s.drawCalls);
+        ++frames;
+    }
+    const double n = static_cast<double>(std::max(1LL, frames));
+    state.counters["sim_ms"] = sim / n * 1e3;
+    state.counters["render_ms"] = render / n * 1e3;
+    state.counters["swap_ms"] = swap / n * 1e3;
+    state.counters["draw_calls"] = mostDrawCalls;
+    state.counters["draw_calls_mean"] = static_cast<double>(drawCalls) / n;
+    const RenderStats& s = gl.renderer->stats();
+    state.counters["instances"] = s.instances;
+    state.counters["shadow_casters"] = s.shadowCasters;
+    state.counters["triangles"] = s.triangles;
+    ReportTarget(state, gl);
+    runtime.UnloadScene();
+}
+BENCHMARK(BM_ShippedSceneRenderedFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+void BM_RenderFrame(benchmark::State& state) {
+    RegisterEngine();
+    GlWindow gl;
+    if (!gl.Open(state, "")) return;
+    const int w = gl.width, h = gl.height;
+    Renderer* renderer = gl.renderer.get();
+    TimeControl::Reset();
+    std::string error;
     auto scene = SceneLoader::LoadText(SceneJson(), "bench.json", &error);
     if (!scene) {
         state.SkipWithError(error.c_str());
@@ -122,19 +247,18 @@ void BM_RenderFrame(benchmark::State& state) {
     scene->Step(1.0 / 60);
     for (int i = 0; i < 5; ++i) {
         renderer->Render(scene.get(), w, h);
-        window->SwapBuffers();
+        gl.window->SwapBuffers();
     }
     for (auto _ : state) {
         renderer->Render(scene.get(), w, h);
-        window->SwapBuffers();
+        gl.window->SwapBuffers();
     }
     const RenderStats& s = renderer->stats();
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["instances"] = s.instances;
     state.counters["shadow_casters"] = s.shadowCasters;
     state.counters["triangles"] = s.triangles;
-    state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + ", " + std::to_string(renderer->samples()) +
-                   "x MSAA; target: <= 150 draw calls");
+    ReportTarget(state, gl);
     scene.reset();
     Scene::SetActive(nullptr);
 }

@@ -1,0 +1,194 @@
+// How many draw calls a frame takes, on the private Xvfb: one per mesh in each pass however many objects
+// share it, batches split at the instance limit, see-through runs broken only where the mesh changes, and
+// every canvas of a kind in one draw.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "XvfbDisplay.h"
+#include "engine/EngineModule.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/SdlFile.h"
+#include "engine/platform/SdlWindow.h"
+#include "engine/render/Renderer.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 180;
+
+struct Thing {
+    const char* mesh;
+    float x, z;
+    const char* color = "#ff6b6b";
+};
+
+struct Frame {
+    std::vector<Thing> things;
+    int worldLabels = 0;
+    bool hud = false;
+    bool camera = true;
+};
+
+// A camera high above the origin looking straight down on a 40 m square, a sun, the things on the
+// ground, labels above them and a screen canvas with a button.
+std::string SceneJson(const Frame& f) {
+    std::string objects =
+        R"({"name": "Sun", "transform": {"rotation": [60, 30, 0]}, "components": [{"type": "Light"}]})";
+    if (f.camera)
+        objects +=
+            R"(, {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 40, 0], "rotation": [90, 0, 0]},
+                       "components": [{"type": "Camera", "fieldOfView": 60}]})";
+    char buf[768];
+    for (size_t i = 0; i < f.things.size(); ++i) {
+        const Thing& t = f.things[i];
+        std::snprintf(buf, sizeof buf,
+                      R"(, {"name": "T%zu", "transform": {"position": [%g, 0.2, %g], "scale": 0.3},
+                          "components": [{"type": "MeshRenderer", "mesh": "%s", "material": {"color": "%s"}}]})",
+                      i, t.x, t.z, t.mesh, t.color);
+        objects += buf;
+    }
+    for (int i = 0; i < f.worldLabels; ++i) {
+        std::snprintf(
+            buf, sizeof buf,
+            R"(, {"name": "L%d", "transform": {"position": [%d, 1, 0], "rotation": [90, 0, 0], "scale": 0.01},
+                          "components": [{"type": "Canvas", "renderMode": "WorldSpace"}, {"type": "RectTransform", "sizeDelta": [200, 60]}],
+                          "children": [{"name": "Text", "components": [
+                            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                            {"type": "Text", "text": "Unit %d <color=#ffd23f>+5/s</color>", "fontSize": 40}]}]})",
+            i, i * 2 - f.worldLabels, i);
+        objects += buf;
+    }
+    if (f.hud)
+        objects += R"(, {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+                       {"name": "Button", "components": [
+                         {"type": "RectTransform", "anchoredPosition": [0, 0], "sizeDelta": [120, 40]},
+                         {"type": "Image", "color": "#ff9f1c", "cornerRadius": 12}, {"type": "Button"}],
+                        "children": [{"name": "Label", "components": [
+                          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                          {"type": "Text", "text": "Buy", "fontSize": 24}]}]},
+                       {"name": "Coins", "components": [{"type": "RectTransform", "anchoredPosition": [0, 60], "sizeDelta": [120, 40]},
+                         {"type": "Text", "text": "12.5K", "fontSize": 24}]}]})";
+    return R"({"objects": [)" + objects + "]}";
+}
+
+// n things of one mesh on a grid in the middle of the view.
+std::vector<Thing> Grid(const char* mesh, int n, float offset = 0) {
+    std::vector<Thing> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({mesh, (i % 64) * 0.4f - 12.8f + offset, (i / 64) * 0.4f - 12.8f});
+    return out;
+}
+
+std::vector<Thing> Join(std::vector<Thing> a, const std::vector<Thing>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class DrawCallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto& xvfb = frontendtest::XvfbDisplay::Shared();
+        if (!xvfb.available()) return;
+        std::string error;
+        WindowConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.vsync = false;
+        window = SdlWindow::Open(config, &error);
+        auto font = window ? SdlFile::ReadFont(ZORB_FIXTURES_DIR, &error) : std::nullopt;
+        if (font) renderer = Renderer::Create(std::move(*font), &error);
+        if (!renderer) problem = error;
+    }
+    static void TearDownTestSuite() {
+        renderer.reset();  // needs the context: before the window goes
+        window.reset();
+    }
+    void SetUp() override {
+        testsupport::ResetEngineClock();
+        RegisterEngine();
+        Screen::SetSize(kWidth, kHeight);
+    }
+    void TearDown() override { Scene::SetActive(nullptr); }
+
+    // The stats of the second of two frames: what one frame takes, not what has piled up.
+    RenderStats Draw(const Frame& f) {
+        std::string error;
+        auto scene = SceneLoader::LoadText(SceneJson(f), "draw-calls.json", &error);
+        EXPECT_TRUE(scene) << error;
+        if (!scene) return {};
+        Scene::SetActive(scene.get());
+        scene->Step(1.0 / 60);
+        renderer->Render(scene.get(), kWidth, kHeight);
+        window->SwapBuffers();
+        renderer->Render(scene.get(), kWidth, kHeight);
+        window->SwapBuffers();
+        RenderStats s = renderer->stats();
+        Scene::SetActive(nullptr);
+        return s;
+    }
+
+    static inline std::unique_ptr<SdlWindow> window;
+    static inline std::unique_ptr<Renderer> renderer;
+    static inline std::string problem;
+};
+
+#define REQUIRE_RENDERER()                       \
+    do {                                         \
+        REQUIRE_DISPLAY();                       \
+        ASSERT_NE(renderer, nullptr) << problem; \
+    } while (0)
+
+}  // namespace
+
+TEST_F(DrawCallTest, OneDrawPerMeshAndPassWhateverTheNumberOfThingsAndLabels) {
+    REQUIRE_RENDERER();
+    const int over = Renderer::kMaxInstancesPerDraw + 1;
+    struct Case {
+        const char* what;
+        Frame frame;
+        int drawCalls;  // sky + main pass + shadow pass + world canvases + screen canvases
+        int things;
+    };
+    const Case cases[] = {
+        {"nothing but the sky", {{}, 0, false, true}, 1, 0},
+        {"no camera: the sky and the screen canvas", {Grid("Box", 10), 3, true, false}, 1 + 1, 0},
+        {"one box", {Grid("Box", 1)}, 1 + 1 + 1, 1},
+        {"a hundred boxes", {Grid("Box", 100)}, 1 + 1 + 1, 100},
+        {"three meshes",
+         {Join(Join(Grid("Box", 30), Grid("Sphere", 30, 0.2f)), Grid("Cylinder", 30, 0.1f))},
+         1 + 3 + 3,
+         90},
+        {"one label, and the screen canvas", {Grid("Box", 5), 1, true}, 1 + 1 + 1 + 1 + 1, 5},
+        {"twenty labels, and the screen canvas", {Grid("Box", 5), 20, true}, 1 + 1 + 1 + 1 + 1, 5},
+        {"one over the instance limit", {Grid("Box", over)}, 1 + 2 + 2, over},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderStats s = Draw(c.frame);
+        ASSERT_EQ(s.instances, c.things) << "fixture: everything is in view";
+        EXPECT_EQ(s.shadowCasters, c.things);
+        EXPECT_EQ(s.drawCalls, c.drawCalls);
+    }
+}
+
+TEST_F(DrawCallTest, SeeThroughThingsShareADrawOnlyWithTheirNeighboursInDepthOrder) {
+    REQUIRE_RENDERER();
+    // The camera looks down from 40 m: depth order is distance from the point under it.
+    const std::vector<Thing> sameMesh = {
+        {"Sphere", 12, 0, "#ff000080"}, {"Sphere", 6, 0, "#00ff0080"}, {"Sphere", 0, 0, "#0000ff80"}};
+    const std::vector<Thing> interleaved = {
+        {"Sphere", 12, 0, "#ff000080"}, {"Box", 6, 0, "#00ff0080"}, {"Sphere", 0, 0, "#0000ff80"}};
+    RenderStats s = Draw({sameMesh});
+    EXPECT_EQ(s.instances, 3);
+    EXPECT_EQ(s.shadowCasters, 0) << "see-through things cast no shadow";
+    EXPECT_EQ(s.drawCalls, 1 + 1);
+    s = Draw({interleaved});
+    EXPECT_EQ(s.drawCalls, 1 + 3) << "a box between two spheres keeps them apart";
+}
