@@ -67,6 +67,8 @@ int WindowedRunner::Open() {
         if (!events) return Fail(2, error);
         replayEvents = std::move(*events);
         _replayClock = std::make_unique<engine::SimulatedClock>();
+        // Adverts and dialogs close by themselves as headless, or a replay would wait on them for good.
+        engine::Application::SetReplaying(true);
     }
     if (!_options.now.empty()) {
         engine::LocalDateTime start;

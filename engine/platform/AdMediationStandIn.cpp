@@ -244,7 +244,7 @@ void AdMediationStandIn::UpdateShowing(double now) {
         if (closable != s.closable) s.overlay->SetClosable(closable);
     }
     s.closable = closable;
-    if (Application::isHeadless() && elapsed >= length) CloseAdvert();
+    if (Application::isUnattended() && elapsed >= length) CloseAdvert();
 }
 
 void AdMediationStandIn::DeliverDue(double now) {

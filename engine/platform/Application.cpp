@@ -63,6 +63,7 @@ void Application::ResetForNewProcess() {
     _quitting = false;
     _quitRequested = false;
     _paused = false;
+    _replaying = false;
     quitting().Clear();
     focusChanged().Clear();
 }

@@ -25,6 +25,9 @@ public:
     static bool isPaused() { return _paused; }
     static bool isHeadless() { return _headless; }
     static void SetHeadless(bool headless) { _headless = headless; }
+    // Nobody at the screen to close an advert or a dialog: headless, or a replay playing in a window.
+    static bool isUnattended() { return _headless || _replaying; }
+    static void SetReplaying(bool replaying) { _replaying = replaying; }
     static const std::string& persistentDataPath();
 
     // Asks the runner to end the loop in an orderly way (OnApplicationQuit, store flushed).
@@ -51,6 +54,7 @@ private:
     static inline bool _quitRequested = false;
     static inline bool _paused = false;
     static inline bool _headless = true;
+    static inline bool _replaying = false;
 };
 
 enum class SleepTimeout { NeverSleep = -1, SystemSetting = -2 };

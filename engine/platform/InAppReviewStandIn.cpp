@@ -138,7 +138,7 @@ void InAppReviewStandIn::OnFrame() {
     double now = Now();
     // The dialog's scene went away: the launch is over.
     if (_launch && !IsDialogOpen()) CloseDialog(0);
-    if (_launch && Application::isHeadless() && now - _openedAt >= settings.headlessDialogSeconds)
+    if (_launch && Application::isUnattended() && now - _openedAt >= settings.headlessDialogSeconds)
         CloseDialog(0);
     std::vector<PendingRequest> due;
     for (auto it = _pending.begin(); it != _pending.end();) {

@@ -30,6 +30,18 @@ protected:
         return a;
     }
     int RatingRequests() { return engine::InAppReviewStandIn::Get().requests(); }
+    bool AdvertStillOpenLongAfterItsLength() {
+        Ads* a = StartGame();
+        RunTo(70.2);
+        EXPECT_TRUE(ads->IsReady(AdKind::Interstitial, ads->settings().interstitialAdUnitId));
+        a->ShowInterstitial();  // the first offer past the gate goes to the rating prompt
+        a->ShowInterstitial();
+        EXPECT_TRUE(banner->activeSelf());
+        RunTo(74.5);  // the banner's countdown, then the advert opens
+        EXPECT_TRUE(ads->IsShowing());
+        RunTo(90.0);
+        return ads->IsShowing();
+    }
     void Skip() {
         ASSERT_TRUE(ads->overlay());
         engine::Button* close = ads->overlay()->closeButton();
@@ -347,4 +359,16 @@ TEST_F(AdsTest, CallbacksArriveFromTheFrame) {
     scene->Step(kFrame);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(Ads::rewardEvent->Count(), 0u);
+}
+
+// In a window an interstitial waits for the player to close it; a replay playing there has nobody to.
+TEST_F(AdsTest, InAWindowAnAdvertWaitsForThePlayer) {
+    engine::Application::SetHeadless(false);
+    EXPECT_TRUE(AdvertStillOpenLongAfterItsLength());
+}
+
+TEST_F(AdsTest, InAWindowPlayingAReplayAnAdvertClosesItself) {
+    engine::Application::SetHeadless(false);
+    engine::Application::SetReplaying(true);
+    EXPECT_FALSE(AdvertStillOpenLongAfterItsLength());
 }
