@@ -52,6 +52,11 @@ bool Application::OpenURL(const std::string& url) {
         Log::Warning("Refused to open \"" + url + "\": only http, https and mailto addresses are opened");
         return false;
     }
+    if (!Opener() && _headless) {
+        // No window, nobody to read the page: a test or soak run must not open browser tabs.
+        Log::Info("Not opening \"" + url + "\": running headless");
+        return true;
+    }
     IUrlOpener* opener = Opener() ? Opener() : &PlatformUrlOpener();
     return opener->Open(url);
 }

@@ -34,7 +34,8 @@ public:
     static void Quit();
     static bool quitRequested() { return _quitRequested; }
 
-    // Only http, https and mailto addresses; anything else is refused with a warning.
+    // Only http, https and mailto addresses; anything else is refused with a warning. Headless, with no
+    // opener installed, the address is only logged.
     static bool OpenURL(const std::string& url);
     static void SetUrlOpener(IUrlOpener* opener);  // nullptr = the platform's opener
     static bool IsOpenableUrl(const std::string& url);

@@ -194,6 +194,14 @@ TEST_F(LinksTest, TheDesktopOpenerGetsTheAddressAsOneArgumentAndIsReaped) {
     setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
 
     const std::string url = "https://zorblings.example/a;b?c=$d&e='f'(g)*";
+    // Headless the address is only logged: test and soak runs open no browser.
+    engine::LogCapture log;
+    EXPECT_TRUE(engine::Application::OpenURL(url));
+    engine::WaitForUrlOpeners();
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(log.Count(engine::LogLevel::Info, "Not opening"), 1);
+
+    engine::Application::SetHeadless(false);
     EXPECT_TRUE(engine::Application::OpenURL(url));
     engine::WaitForUrlOpeners();
     setenv("PATH", savedPath.c_str(), 1);
