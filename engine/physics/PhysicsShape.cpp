@@ -203,6 +203,12 @@ bool RayCapsule(const Vector3& o, const Vector3& d, const Vector3& a, const Vect
     return true;
 }
 
+// A swept sphere that only brushes a surface, moving along it rather than into it (the player's own capsule
+// resting against a wall, cast downwards), is not stopped by it: such a touch is no hit. The bound lets a
+// sphere clip an edge by at most r * 5e-5.
+constexpr float kGraze = 1e-2f;
+bool Grazes(const Vector3& normal, const Vector3& d) { return Dot(normal, d) > -kGraze; }
+
 // A sphere of radius r swept against the box [-h, h]: a ray against the box rounded by r, which is the
 // union of three boxes each grown by r along one axis and twelve capsules along the edges.
 bool SphereCastBox(const Vector3& o, const Vector3& d, const Vector3& h, float r, float maxT, float& t,
@@ -245,7 +251,7 @@ bool SphereCastBox(const Vector3& o, const Vector3& d, const Vector3& h, float r
                     p0[k] = p1[k] = sk * h[k];
                     float ti;
                     Vector3 ni;
-                    if (RayCapsule(o, d, p0, p1, r, maxT, ti, ni) && ti < best) {
+                    if (RayCapsule(o, d, p0, p1, r, maxT, ti, ni) && ti < best && !Grazes(ni, d)) {
                         best = ti;
                         normal = ni;
                     }
@@ -381,7 +387,7 @@ bool PhysicsShape::SphereCast(const Vector3& origin, float radius, const Vector3
         Vector3 d(Dot(dir, _axes[0]), Dot(dir, _axes[1]), Dot(dir, _axes[2]));
         if (!SphereCastBox(o, d, _half, radius, maxDistance, t, n)) return false;
         n = ToWorldDir(n);
-    } else if (!RayCapsule(origin, dir, _a, _b, _radius + radius, maxDistance, t, n)) {
+    } else if (!RayCapsule(origin, dir, _a, _b, _radius + radius, maxDistance, t, n) || Grazes(n, dir)) {
         return false;
     }
     hit.distance = t;

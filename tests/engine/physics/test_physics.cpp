@@ -222,6 +222,31 @@ TEST_F(PhysicsTest, SphereCastSkipsCollidersItStartsIn) {
     EXPECT_NEAR(hit.distance, 0.01f, 1e-4f);
 }
 
+TEST_F(PhysicsTest, ASphereSweptAlongASurfaceItOnlyTouchesGoesOnPastIt) {
+    // A body resting against the side of something, cast downwards with its own radius, brushes that
+    // side's top edge (or a round collider's flank) without moving into it: the cast goes on to the floor.
+    // Moving into the edge by a centimetre, it is stopped there.
+    BuildFixtureWorld();
+    struct Case {
+        const char* what;
+        Vector3 origin;
+        const char* collider;
+        float distance;
+    } cases[] = {
+        {"beside the block's face", {9 - 0.3f, 3, 10}, "Floor", 2.7f},
+        {"beside the ball", {-5 + 0.8f, 3, 0}, "Floor", 2.7f},
+        {"beside the post", {-5 + 0.7f, 3, 3}, "Floor", 2.7f},
+        // Stopped where the sphere meets the edge 0.29 m to its side: sqrt(0.3^2 - 0.29^2) above it.
+        {"a centimetre into the block's edge", {9 - 0.29f, 3, 10}, "Block", 3 - 2 - 0.0768f},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::SphereCast(c.origin, 0.3f, {0, -1, 0}, hit, 5)) << c.what;
+        EXPECT_EQ(hit.collider->name(), c.collider) << c.what;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.what;
+    }
+}
+
 TEST_F(PhysicsTest, LayerMasksExcludeLayersByBitAndByName) {
     BuildFixtureWorld();
     GameObject* dummy = Player({2, 0, 0}, "Dummy");  // on "Player", in front of the wall

@@ -151,6 +151,21 @@ TEST(Walking, GroundUpToATenthBelowTheFeetCounts) {
     }
 }
 
+TEST(Walking, PressedAgainstAFenceAndAtRestThePlayerStillStandsOnTheFloor) {
+    // The ground cast runs down the fence's side, touching its top edge on the way: that is no ground.
+    ControllerWorld w("Fence");
+    w.Place({-5, 0, 0});
+    w.SetCamera(0, 20);
+    w.Stick({-1, 0});
+    w.Step(200);
+    EXPECT_NEAR(w.position().x, -7.2f + 0.5f, 0.01f) << "walked up against the fence";
+    w.Stick({0, 0});
+    w.Step(25);
+    EXPECT_TRUE(w.Is<game::WalkState>()) << w.State();
+    EXPECT_TRUE(w.player().SurfaceTracker().IsGrounded());
+    EXPECT_NEAR(w.position().y, 0.0f, 1e-3f);
+}
+
 TEST(Walking, TheTrackerChangeRuleRaisesOnlyOnAChange) {
     ControllerWorld w("Floor");
     w.Step();
