@@ -1,12 +1,17 @@
 // The shipped scene, headless: frame cost at 60 frames per second with every component, physics and
 // routines running, heap allocations per steady frame (counted by a replaced operator new), and start-up
-// to the first simulated frame.
+// to the first simulated frame. Steady play: every conveyor unit has been offered once and a minute has
+// gone by; the player walks, in a fresh game (/0) or with the base full of units earning (/10). ZORB_ALLOC_BACKTRACE=1 prints a backtrace of every
+// allocation in a measured frame.
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -16,15 +21,35 @@
 #include "engine/platform/Runtime.h"
 #include "engine/ui/Joystick.h"
 #include "game/GameModule.h"
+#include "game/economy/Save.h"
+#include "game/world/BuyObject.h"
+#include "game/world/Conveyor.h"
+#include "game/world/IdleObject.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};
+bool g_measuring = false;
+const bool g_backtraces = std::getenv("ZORB_ALLOC_BACKTRACE") != nullptr;
+thread_local bool t_inBacktrace = false;
+
+void PrintBacktrace(std::size_t n) {
+    // backtrace() may allocate the first time; those allocations are not traced again.
+    t_inBacktrace = true;
+    void* frames[32];
+    int depth = backtrace(frames, 32);
+    char line[64];
+    int len = std::snprintf(line, sizeof line, "== allocation of %zu bytes\n", n);
+    if (len > 0) (void)!write(2, line, static_cast<size_t>(len));
+    backtrace_symbols_fd(frames, depth, 2);
+    t_inBacktrace = false;
 }
+}  // namespace
 volatile bool g_trapAllocations = false;  // set from a debugger to find what allocates
 
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (g_trapAllocations) g_trapAllocations = false;  // a place for a breakpoint
+    if (g_backtraces && g_measuring && !t_inBacktrace) PrintBacktrace(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -39,15 +64,20 @@ namespace {
 
 using namespace engine;
 
+// The shipped base has ten places.
+constexpr int kBasePlaces = 10;
+
 struct Game {
     SimulatedClock clock;
     std::unique_ptr<Runtime> runtime;
-    Game() {
+    // units: how many of the base's places are restored with a unit (a fresh game has none).
+    explicit Game(int units) {
         TimeControl::Reset();
         ProcessState::ResetAll();
         Log::SetConsoleEnabled(false);
         game::RegisterGame();
         Prefs::Close();  // in memory: the benchmark measures the frame, not the disk
+        for (int i = 0; i < units; ++i) game::Save::SaveInt("Place_" + std::to_string(i), i % 3);
         runtime = std::make_unique<Runtime>(clock);
         std::string error;
         if (!runtime->LoadScene("scenes/Game.json", &error)) std::abort();
@@ -55,6 +85,23 @@ struct Game {
     void Frame() {
         clock.Advance(1.0 / 60.0);
         runtime->Frame();
+    }
+    // The conveyor offers one unit per pass, at random; a unit's first showing starts it (and binds its
+    // animation), which is set-up rather than steady play. Offers each one once, a frame apart.
+    void OfferEveryUnit() {
+        Frame();  // the conveyor's start
+        auto* conveyor = runtime->scene()->FindObjectOfType<game::Conveyor>();
+        if (!conveyor) std::abort();
+        for (int tries = 0; tries < 10000; ++tries) {
+            bool all = true;
+            engine::Transform* t = conveyor->transform();
+            for (int i = 0; i < t->childCount(); ++i)
+                if (auto* unit = t->GetChild(i)->gameObject()->GetComponent<game::BuyObject>())
+                    all = all && unit->HasStarted();
+            if (all) return;
+            conveyor->RandomUnit();
+            Frame();
+        }
     }
     // Steady play: the player walks in a circle through the stick.
     void Walk(int frame) {
@@ -67,28 +114,35 @@ struct Game {
 };
 
 void BM_ShippedSceneFrame(benchmark::State& state) {
-    Game g;
-    for (int i = 0; i < 600; ++i) {
+    Game g(static_cast<int>(state.range(0)));
+    g.OfferEveryUnit();
+    // A minute of walking: the barriers lock and open, the bots pause, the units tick.
+    const int warmUp = 60 * 60;
+    for (int i = 0; i < warmUp; ++i) {
         g.Walk(i);
         g.Frame();
     }
-    int frame = 600;
+    int frame = warmUp;
     long long allocations = 0, frames = 0;
     for (auto _ : state) {
         g.Walk(frame++);
         long long before = g_allocations.load();
+        g_measuring = true;
         g.Frame();
+        g_measuring = false;
         allocations += g_allocations.load() - before;
         ++frames;
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    state.counters["target_allocs_per_frame"] = 0;
+    state.counters["units"] = static_cast<double>(g.runtime->scene()->FindObjectsOfType<game::IdleObject>().size());
     state.SetLabel("target: median <= 0.25 ms, 0 allocations per frame");
 }
-BENCHMARK(BM_ShippedSceneFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShippedSceneFrame)->Arg(0)->Arg(kBasePlaces)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
-        Game g;
+        Game g(0);
         g.Frame();
         benchmark::DoNotOptimize(g.runtime->scene());
     }

@@ -1,6 +1,11 @@
-// The cost of formatting an amount, and of a frame of the world fixture with 1,000 placed units earning.
+// The cost of formatting an amount, and how the cost of a headless frame grows with the world: placed
+// units earning (income ticking, labels updating) on the world fixture, and bots walking on the shipped
+// scene's way points. A frame's target: 1,000 units within 1 ms; the growth target: the cost per unit
+// (or bot) at a size is no more than at the smallest size, i.e. linear or better.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "game/GameModule.h"
 #include "game/economy/BigNum.h"
 #include "game/economy/Save.h"
+#include "game/world/Bots.h"
 #include "game/world/IdleObject.h"
 
 using namespace engine;
@@ -33,15 +39,55 @@ void BM_Present(benchmark::State& state) {
 }
 BENCHMARK(BM_Present);
 
-// The world fixture with its base widened to n places, every place restored with a unit. Frames at
-// 60 Hz: each real second every unit ticks once (income, label), and the player stands among them.
-void BM_FrameWithPlacedUnits(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+void Fresh() {
     game::RegisterGame();
     Log::SetConsoleEnabled(false);
     TimeControl::Reset();
     ProcessState::ResetAll();
     Prefs::Close();  // a fresh in-memory store
+}
+
+void Done(std::unique_ptr<Scene>& scene) {
+    scene.reset();
+    ProcessState::ResetAll();
+    Resources::SetContentRoot(ZORB_CONTENT_DIR);
+    Log::SetConsoleEnabled(true);
+}
+
+// Runs 60 Hz frames for the benchmark and reports the mean frame, the cost per item, and that cost
+// against the smallest size of the same benchmark run before it (growth: <= 1 is linear or better).
+void MeasureFrames(benchmark::State& state, Scene& scene, int items, const std::string& item) {
+    static std::map<std::string, std::pair<int, double>> smallest;  // item -> (size, ms per item)
+    double total = 0.0;
+    long long frames = 0;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        scene.Step(1.0 / 60.0);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        ++frames;
+    }
+    if (items <= 0 || frames == 0) {
+        state.SkipWithError("nothing to measure");
+        return;
+    }
+    double frameMs = total / static_cast<double>(frames);
+    double perItem = frameMs / items;
+    auto [it, first] = smallest.emplace(item, std::make_pair(items, perItem));
+    if (!first && items < it->second.first) it->second = {items, perItem};
+    state.counters["frame_ms"] = frameMs;
+    state.counters["us_per_" + item] = perItem * 1000.0;
+    state.counters[item + "s"] = items;
+    if (items > it->second.first) {
+        state.counters["growth"] = perItem / it->second.second;
+        state.counters["target_growth"] = 1.0;
+    }
+}
+
+// The world fixture with its base widened to n places, every place restored with a unit, the player
+// standing among them. Each real second every unit ticks once (income, label).
+void BM_FrameWithPlacedUnits(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Fresh();
     Resources::SetContentRoot(std::string(ZORB_FIXTURES_DIR) + "/world");
     std::string error;
     auto json = Resources::ReadJson("World.json", &error);
@@ -65,14 +111,64 @@ void BM_FrameWithPlacedUnits(benchmark::State& state) {
     }
     for (int i = 0; i < 120; ++i) scene->Step(1.0 / 60.0);
     int units = static_cast<int>(scene->FindObjectsOfType<game::IdleObject>().size());
-    for (auto _ : state) scene->Step(1.0 / 60.0);
-    state.counters["units"] = units;
+    MeasureFrames(state, *scene, units, "unit");
+    if (n == 1000) state.counters["target_frame_ms"] = 1.0;
     state.SetLabel("60 Hz frames; every 60th ticks every unit");
-    scene.reset();
-    ProcessState::ResetAll();
-    Log::SetConsoleEnabled(true);
+    Done(scene);
 }
-BENCHMARK(BM_FrameWithPlacedUnits)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithPlacedUnits)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+// The shipped scene's bots and way points, with a main camera for the name plates to face, and the
+// bots copied round-robin to n, each starting at a way point of its route.
+void BM_FrameWithWalkingBots(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Fresh();
+    std::string error;
+    auto shipped = Resources::ReadJson("scenes/Game.json", &error);
+    if (!shipped) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Json group;
+    for (const Json& o : (*shipped)["objects"])
+        if (o.value("name", "") == "Bots") group = o;
+    Json wayPoints, templates = Json::array();
+    for (const Json& c : group["children"]) {
+        if (c.value("name", "") == "WayPoints")
+            wayPoints = c;
+        else
+            templates.push_back(c);
+    }
+    if (wayPoints.is_null() || templates.empty()) {
+        state.SkipWithError("scenes/Game.json: no bots under \"Bots\"");
+        return;
+    }
+    Json children = Json::array({wayPoints});
+    for (int i = 0; i < n; ++i) {
+        Json bot = templates[static_cast<size_t>(i) % templates.size()];
+        bot["name"] = "Bot" + std::to_string(i);
+        children.push_back(bot);
+    }
+    group["children"] = children;
+    Json scene = {{"layers", (*shipped)["layers"]},
+                  {"objects",
+                   Json::array({group,
+                                {{"name", "Lens"},
+                                 {"tag", "MainCamera"},
+                                 {"transform", {{"position", {0, 3.5, -12}}}},
+                                 {"components", Json::array({{{"type", "Camera"}}})}}})}};
+    std::unique_ptr<Scene> s = SceneLoader::LoadJson(scene, "bots", &error);
+    if (!s) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int i = 0; i < 600; ++i) s->Step(1.0 / 60.0);  // past the first pauses at the way points
+    int bots = static_cast<int>(s->FindObjectsOfType<game::Bots>().size());
+    MeasureFrames(state, *s, bots, "bot");
+    state.SetLabel("60 Hz frames; bots walk, pause and turn their name plates");
+    Done(s);
+}
+BENCHMARK(BM_FrameWithWalkingBots)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

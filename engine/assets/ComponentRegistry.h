@@ -27,7 +27,11 @@ public:
     static void Register(const std::string& name) {
         ComponentType t;
         t.name = name;
-        t.create = [] { return std::make_unique<T>(); };
+        t.create = []() -> std::unique_ptr<Component> {
+            auto c = std::make_unique<T>();
+            c->SetFrameHooks(Component::FrameHooksOf<T>());
+            return c;
+        };
         t.load = [name](const Json& j, Component& c, LoadContext& ctx, const std::string& path) {
             LoadFields(j, static_cast<T&>(c), ctx, path, name.c_str(), {"type", "enabled"});
         };

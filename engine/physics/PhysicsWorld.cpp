@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/ProcessState.h"
@@ -258,6 +259,8 @@ struct PhysicsWorld::Impl {
     btDbvt tree;
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    // Records of removed colliders, reused: a collider switched off and on again does not allocate.
+    std::vector<std::unique_ptr<ColliderRecord>> spareColliders;
     // Each collider's transform and the change count it was last placed at, side by side so the check
     // that runs before every query touches one array and one word per transform.
     struct Watch {
@@ -828,26 +831,33 @@ void PhysicsWorld::Impl::UpdateTriggers() {
     nextPairs.clear();
     LeafCollector collect;
     collect.out = &candidates;
+    // A pair needs a body on one side, so the tree is searched from colliders on bodies only: a world of
+    // many fixed triggers (placed units) costs a search per body, not one per trigger. A pair of two
+    // colliders on bodies is kept from the side with the lower serial.
     for (auto& owned : colliders) {
-        ColliderRecord& t = *owned;
-        if (t.role != Role::Trigger) continue;
+        ColliderRecord& s = *owned;
+        if (!s.body || s.role == Role::None) continue;
         candidates.clear();
         Vector3 mn, mx;
-        t.shape.GetBounds(mn, mx);
+        s.shape.GetBounds(mn, mx);
         tree.collideTV(tree.m_root, btDbvtVolume::FromMM(ToBt(mn), ToBt(mx)), collect);
         for (ColliderRecord* o : candidates) {
-            if (o == &t || o->role == Role::None) continue;
-            if (o->role == Role::Trigger && o->serial < t.serial) continue;  // found from its side
-            if (!t.body && !o->body) continue;                               // one side needs a body
-            if (t.body && t.body == o->body) continue;                       // a body does not trigger itself
-            if (scene && !scene->LayersCollide(t.layer, o->layer)) continue;
-            if (!t.shape.Overlaps(o->shape)) continue;
+            if (o == &s || o->role == Role::None) continue;
+            if (s.role != Role::Trigger && o->role != Role::Trigger) continue;
+            if (o->body && o->serial < s.serial) continue;  // found from its side
+            if (s.body == o->body) continue;                // a body does not trigger itself
+            // Tested from the trigger's side; of two triggers, from the one enabled first.
+            const ColliderRecord* t = &s;
+            const ColliderRecord* u = o;
+            if (s.role != Role::Trigger || (o->role == Role::Trigger && o->serial < s.serial)) std::swap(t, u);
+            if (scene && !scene->LayersCollide(t->layer, u->layer)) continue;
+            if (!t->shape.Overlaps(u->shape)) continue;
             TriggerPair p;
-            bool tFirst = t.serial < o->serial;
-            p.a = tFirst ? t.serial : o->serial;
-            p.b = tFirst ? o->serial : t.serial;
-            p.ca = tFirst ? t.collider : o->collider;
-            p.cb = tFirst ? o->collider : t.collider;
+            bool tFirst = t->serial < u->serial;
+            p.a = tFirst ? t->serial : u->serial;
+            p.b = tFirst ? u->serial : t->serial;
+            p.ca = tFirst ? t->collider : u->collider;
+            p.cb = tFirst ? u->collider : t->collider;
             nextPairs.push_back(std::move(p));
         }
     }
@@ -948,7 +958,13 @@ int PhysicsWorld::triggerPairCount() const {
 void PhysicsWorld::Add(Collider& collider) {
     if (collider._record) return;
     Impl& w = I();
-    auto rec = std::make_unique<ColliderRecord>();
+    std::unique_ptr<ColliderRecord> rec;
+    if (w.spareColliders.empty()) {
+        rec = std::make_unique<ColliderRecord>();
+    } else {
+        rec = std::move(w.spareColliders.back());
+        w.spareColliders.pop_back();
+    }
     rec->collider = &collider;
     rec->transform = collider.transform();
     rec->serial = w.nextSerial++;
@@ -960,6 +976,8 @@ void PhysicsWorld::Add(Collider& collider) {
     w.UpdateGeometry(*rec, true);
     w.fresh.push_back(rec.get());
     w.colliders.push_back(std::move(rec));
+    // Room for every record to become spare, so removing one never allocates.
+    if (w.spareColliders.capacity() < w.colliders.size()) w.spareColliders.reserve(w.colliders.capacity());
 }
 
 void PhysicsWorld::Remove(Collider& collider) {
@@ -977,6 +995,8 @@ void PhysicsWorld::Remove(Collider& collider) {
         std::swap(w.watch[index], w.watch.back());
         w.colliders[index]->index = index;
     }
+    *w.colliders.back() = ColliderRecord();
+    w.spareColliders.push_back(std::move(w.colliders.back()));
     w.colliders.pop_back();
     w.watch.pop_back();
     collider._record = nullptr;

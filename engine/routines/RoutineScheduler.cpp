@@ -13,15 +13,34 @@ constexpr double kTimeSlack = 1e-6;
 
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 
+RoutineEntry* RoutineScheduler::NewEntry(const Component* owner) {
+    uint32_t index;
+    if (_freeSlot != kNoSlot) {
+        index = _freeSlot;
+        _freeSlot = _slots[index]->nextFree;
+    } else {
+        index = static_cast<uint32_t>(_slots.size());
+        _slots.push_back(std::make_unique<RoutineEntry>());
+    }
+    RoutineEntry* e = _slots[index].get();
+    e->id = (static_cast<uint64_t>(++e->generation) << 32) | (static_cast<uint64_t>(index) + 1);
+    e->owner = owner;
+    ++_live;
+    return e;
+}
+
+RoutineEntry* RoutineScheduler::Find(RoutineHandle handle) const {
+    uint64_t index = (handle.id & 0xffffffffu);
+    if (index == 0 || index > _slots.size()) return nullptr;
+    RoutineEntry* e = _slots[index - 1].get();
+    return e->id == handle.id ? e : nullptr;
+}
+
 RoutineHandle RoutineScheduler::Start(const Component* owner, Routine routine) {
     if (!routine.Valid()) return {};
-    auto entry = std::make_unique<RoutineEntry>();
-    RoutineEntry* e = entry.get();
-    e->id = _nextId++;
-    e->owner = owner;
+    RoutineEntry* e = NewEntry(owner);
     e->root = e->leaf = routine.Release();
     e->root.promise().entry = e;
-    _entries.emplace(e->id, std::move(entry));
     RoutineHandle handle{e->id};
     Resume(e);
     return handle;
@@ -29,15 +48,11 @@ RoutineHandle RoutineScheduler::Start(const Component* owner, Routine routine) {
 
 RoutineHandle RoutineScheduler::Invoke(const Component* owner, std::function<void()> callback, float seconds,
                                        bool realtime) {
-    auto entry = std::make_unique<RoutineEntry>();
-    RoutineEntry* e = entry.get();
-    e->id = _nextId++;
-    e->owner = owner;
+    RoutineEntry* e = NewEntry(owner);
     e->callback = std::move(callback);
     e->callWait.kind = realtime ? WaitKind::RealTime : WaitKind::GameTime;
     e->callWait.frame = Time::frameCount();
     e->callWait.until = (realtime ? Time::realtimeAsDouble() : Time::timeAsDouble()) + seconds;
-    _entries.emplace(e->id, std::move(entry));
     Queue(e);
     return {e->id};
 }
@@ -68,14 +83,19 @@ void RoutineScheduler::Erase(RoutineEntry* e) {
         e->root.destroy();
         e->root = {};
     }
-    _entries.erase(e->id);
+    // Back to the free slots, as a fresh entry; the generation stays to tell old handles apart.
+    uint32_t index = static_cast<uint32_t>((e->id & 0xffffffffu) - 1);
+    uint32_t generation = e->generation;
+    *e = RoutineEntry();
+    e->generation = generation;
+    e->nextFree = _freeSlot;
+    _freeSlot = index;
+    --_live;
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
-    auto it = _entries.find(handle.id);
-    if (it == _entries.end()) return;
-    RoutineEntry* e = it->second.get();
-    if (e->stopped) return;
+    RoutineEntry* e = Find(handle);
+    if (!e || e->stopped) return;
     e->stopped = true;
     // A running routine (one that stops itself) is ended when it next suspends.
     if (!e->running && e->root) {
@@ -86,18 +106,23 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 }
 
 void RoutineScheduler::StopAll(const Component* owner, bool invokesToo) {
-    for (auto& [id, e] : _entries)
-        if (e->owner == owner && (invokesToo || !e->callback)) Stop({id});
+    // By index: stopping destroys frames, and what their locals do on the way out may start routines.
+    for (size_t i = 0; i < _slots.size(); ++i) {
+        RoutineEntry* e = _slots[i].get();
+        if (e->id && e->owner == owner && (invokesToo || !e->callback)) Stop({e->id});
+    }
 }
 
 void RoutineScheduler::CancelInvokes(const Component* owner) {
-    for (auto& [id, e] : _entries)
-        if (e->owner == owner && e->callback) Stop({id});
+    for (size_t i = 0; i < _slots.size(); ++i) {
+        RoutineEntry* e = _slots[i].get();
+        if (e->id && e->owner == owner && e->callback) Stop({e->id});
+    }
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    auto it = _entries.find(handle.id);
-    return it != _entries.end() && !it->second->stopped;
+    const RoutineEntry* e = Find(handle);
+    return e && !e->stopped;
 }
 
 bool RoutineScheduler::WaitOver(const WaitState& w, int frame) const {
@@ -162,13 +187,15 @@ void RoutineScheduler::Run(int frame) {
 }
 
 void RoutineScheduler::Clear() {
-    for (auto& [id, e] : _entries) {
+    for (auto& e : _slots) {
         if (e->root && !e->running) {
             e->root.destroy();
             e->root = {};
         }
     }
-    _entries.clear();
+    _slots.clear();
+    _freeSlot = kNoSlot;
+    _live = 0;
     _waiting.clear();
     _batch.clear();
     _kept.clear();

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the routines and delayed calls of one scene.
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/routines/Routine.h"
@@ -22,6 +22,8 @@ struct RoutineEntry {
     bool running = false;
     bool stopped = false;
     bool queued = false;
+    uint32_t generation = 0;  // bumped each time the slot is reused, so an old handle stays stale
+    uint32_t nextFree = 0;    // the next free slot while this one is free
 };
 
 class RoutineScheduler {
@@ -38,7 +40,7 @@ public:
     void StopAll(const Component* owner, bool invokesToo);
     void CancelInvokes(const Component* owner);
     bool IsRunning(RoutineHandle handle) const;
-    size_t Count() const { return _entries.size(); }
+    size_t Count() const { return _live; }
 
     // Frame step 6: resumes every routine whose wait is over, in the order the waits began.
     void Run(int frame);
@@ -50,12 +52,18 @@ private:
     void AfterResume(RoutineEntry* e);
     void Queue(RoutineEntry* e);
     void Erase(RoutineEntry* e);
+    RoutineEntry* NewEntry(const Component* owner);
+    RoutineEntry* Find(RoutineHandle handle) const;
 
-    std::unordered_map<uint64_t, std::unique_ptr<RoutineEntry>> _entries;
+    // Entries live in reused slots: starting a routine in steady play does not touch the heap. A handle
+    // is the slot's generation and index, so a handle to an ended routine never finds its successor.
+    static constexpr uint32_t kNoSlot = ~0u;
+    std::vector<std::unique_ptr<RoutineEntry>> _slots;
+    uint32_t _freeSlot = kNoSlot;  // head of the free slots, linked through nextFree
+    size_t _live = 0;
     std::vector<RoutineEntry*> _waiting;
     std::vector<RoutineEntry*> _batch;
     std::vector<RoutineEntry*> _kept;
-    uint64_t _nextId = 1;
     uint64_t _nextOrder = 1;
 };
 

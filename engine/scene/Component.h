@@ -1,8 +1,10 @@
 #pragma once
 // A behaviour attached to a GameObject. The scene calls the hooks in the frame order of the engine
 // contract; a component overrides the ones it needs.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "engine/routines/Routine.h"
 #include "engine/scene/Object.h"
@@ -68,6 +70,24 @@ public:
     // Transform is a component but not a behaviour: the scene does not run hooks on it.
     virtual bool IsBehaviour() const { return true; }
 
+    // The per-frame hooks a type overrides. The scene runs each over its own list, so a world of many
+    // components that only wait (labels, sounds) costs nothing per frame. A type not known where the
+    // component was made, or whose override is private, counts as overriding the hook.
+    enum FrameHooks : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllFrameHooks = 7 };
+    template <typename T>
+    static constexpr uint8_t FrameHooksOf() {
+        using Hook = void (Component::*)();
+        uint8_t hooks = kAllFrameHooks;
+        if constexpr (requires { &T::FixedUpdate; })
+            if (std::is_same_v<decltype(&T::FixedUpdate), Hook>) hooks &= ~kFixedUpdate;
+        if constexpr (requires { &T::Update; })
+            if (std::is_same_v<decltype(&T::Update), Hook>) hooks &= ~kUpdate;
+        if constexpr (requires { &T::LateUpdate; })
+            if (std::is_same_v<decltype(&T::LateUpdate), Hook>) hooks &= ~kLateUpdate;
+        return hooks;
+    }
+    void SetFrameHooks(uint8_t hooks) { _frameHooks = hooks; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -78,6 +98,7 @@ private:
     bool _enabledCalled = false;  // OnEnable has run without a matching OnDisable
     bool _destroying = false;
     bool _pendingStart = false;
+    uint8_t _frameHooks = kAllFrameHooks;
     int _routineCount = 0;
     mutable const char* _typeName = nullptr;
 };

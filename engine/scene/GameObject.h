@@ -38,6 +38,7 @@ public:
     template <typename T, typename... Args>
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        c->SetFrameHooks(T::template FrameHooksOf<T>());
         T* raw = c.get();
         Attach(std::move(c));
         return raw;

@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -12,8 +13,9 @@ const std::string kEmpty;
 constexpr double kStepSlack = 1e-9;
 
 template <typename F>
-void ForEachPreOrder(GameObject* root, F&& f) {
-    std::vector<GameObject*> stack{root};
+void ForEachPreOrder(GameObject* root, std::vector<GameObject*>& stack, F&& f) {
+    stack.clear();
+    stack.push_back(root);
     while (!stack.empty()) {
         GameObject* go = stack.back();
         stack.pop_back();
@@ -21,6 +23,12 @@ void ForEachPreOrder(GameObject* root, F&& f) {
         auto& ch = go->transform()->children();
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
     }
+}
+
+template <typename F>
+void ForEachPreOrder(GameObject* root, F&& f) {
+    std::vector<GameObject*> stack;
+    ForEachPreOrder(root, stack, std::forward<F>(f));
 }
 }  // namespace
 
@@ -80,11 +88,32 @@ void Scene::FinishLoading() {
     }
 }
 
-void Scene::Register(Component* c) { _behaviours.push_back(c); }
+void Scene::Register(Component* c) {
+    _behaviours.push_back(c);
+    if (c->_frameHooks & Component::kFixedUpdate) _fixedUpdaters.push_back(c);
+    if (c->_frameHooks & Component::kUpdate) _updaters.push_back(c);
+    if (c->_frameHooks & Component::kLateUpdate) _lateUpdaters.push_back(c);
+}
+
+void Scene::ForgetBehaviour(Component* c) {
+    for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters}) {
+        auto it = std::find(list->begin(), list->end(), c);
+        if (it != list->end()) *it = nullptr;
+    }
+}
 
 void Scene::UpdateHierarchy(GameObject* root) {
-    std::vector<GameObject*> activated, deactivated;
-    ForEachPreOrder(root, [&](GameObject* go) {
+    if (_walkDepth == _walkLists.size()) _walkLists.push_back(std::make_unique<WalkLists>());
+    WalkLists& lists = *_walkLists[_walkDepth++];
+    struct Leave {
+        size_t& depth;
+        ~Leave() { --depth; }
+    } leave{_walkDepth};
+    std::vector<GameObject*>& activated = lists.activated;
+    std::vector<GameObject*>& deactivated = lists.deactivated;
+    activated.clear();
+    deactivated.clear();
+    ForEachPreOrder(root, lists.stack, [&](GameObject* go) {
         Transform* parent = go->transform()->parent();
         bool parentActive = parent ? parent->gameObject()->_activeInHierarchy : true;
         bool now = go->_activeSelf && parentActive && !go->_destroying && !go->_isAsset;
@@ -186,8 +215,7 @@ void Scene::DestroyComponentNow(Component* c) {
         Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
     }
     _routines.StopAll(c, true);
-    auto it = std::find(_behaviours.begin(), _behaviours.end(), c);
-    if (it != _behaviours.end()) *it = nullptr;
+    ForgetBehaviour(c);
     std::erase(_pendingStarts, c);
     auto& list = c->gameObject()->_components;
     for (auto i = list.begin(); i != list.end(); ++i) {
@@ -221,14 +249,15 @@ void Scene::DestroyNow(GameObject* root) {
     }
     // Drop the scene's lists' pointers into the doomed objects, then free them.
     std::erase_if(_pendingStarts, [](Component* c) { return c->gameObject()->_destroying && !c->gameObject()->_live; });
-    for (Component*& c : _behaviours)
-        if (c && c->gameObject()->_destroying && !c->gameObject()->_live) c = nullptr;
+    for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters})
+        for (Component*& c : *list)
+            if (c && c->gameObject()->_destroying && !c->gameObject()->_live) c = nullptr;
     std::erase_if(_objects, [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; });
     _needsCompact = true;
 }
 
 void Scene::Compact() {
-    std::erase(_behaviours, nullptr);
+    for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters}) std::erase(*list, nullptr);
     _needsCompact = false;
 }
 
@@ -310,7 +339,9 @@ void Scene::SetLayersCollide(int a, int b, bool collide) {
 
 void Scene::RunPendingStarts() {
     while (!_pendingStarts.empty()) {
-        std::vector<Component*> batch;
+        // Swapped with a kept list, so both keep their capacity and a first Start in play does not allocate.
+        std::vector<Component*>& batch = _startBatch;
+        batch.clear();
         batch.swap(_pendingStarts);
         for (size_t i = 0; i < batch.size(); ++i) {
             Component* c = batch[i];
@@ -324,10 +355,10 @@ void Scene::RunPendingStarts() {
     }
 }
 
-void Scene::RunBehaviours(void (Component::*hook)(), const char* hookName) {
-    const size_t n = _behaviours.size();
+void Scene::RunBehaviours(std::vector<Component*>& list, void (Component::*hook)(), const char* hookName) {
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = _behaviours[i];
+        Component* c = list[i];
         if (!c || !c->_started || !c->_enabled || c->_destroying || !c->gameObject()->_activeInHierarchy) continue;
         Guarded(c, hookName, [c, hook] { (c->*hook)(); });
     }
@@ -357,7 +388,7 @@ void Scene::RunFrame(double realtime) {
         _accumulator -= fixed;
         TimeControl::AdvanceFixed(fixed);
         TimeControl::SetInFixedStep(true);
-        RunBehaviours(&Component::FixedUpdate, "FixedUpdate");
+        RunBehaviours(_fixedUpdaters, &Component::FixedUpdate, "FixedUpdate");
         for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnFixedStep(static_cast<float>(fixed));
         TimeControl::SetInFixedStep(false);
         ++_physicsSteps;
@@ -366,13 +397,13 @@ void Scene::RunFrame(double realtime) {
     // 4. user interface
     for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnUIDispatch();
     // 5. Update
-    RunBehaviours(&Component::Update, "Update");
+    RunBehaviours(_updaters, &Component::Update, "Update");
     // 6. routines and delayed calls
     _routines.Run(Time::frameCount());
     // 7. animation
     for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnAnimate(static_cast<float>(dt));
     // 8. LateUpdate
-    RunBehaviours(&Component::LateUpdate, "LateUpdate");
+    RunBehaviours(_lateUpdaters, &Component::LateUpdate, "LateUpdate");
     // 9. end of frame
     ProcessDestroyQueue();
     for (size_t i = 0; i < _modules.size(); ++i) _modules[i]->OnEndOfFrame();
@@ -412,6 +443,9 @@ void Scene::Teardown() {
     _assetsByKey.clear();
     _assets.clear();
     _behaviours.clear();
+    _fixedUpdaters.clear();
+    _updaters.clear();
+    _lateUpdaters.clear();
     _pendingStarts.clear();
     _modules.clear();
     _moduleIndex.clear();

@@ -173,7 +173,8 @@ private:
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
     void RunPendingStarts();
-    void RunBehaviours(void (Component::*hook)(), const char* hookName);
+    void RunBehaviours(std::vector<Component*>& list, void (Component::*hook)(), const char* hookName);
+    void ForgetBehaviour(Component* c);
     void ProcessDestroyQueue();
     void DestroyNow(GameObject* go);
     void DestroyComponentNow(Component* c);
@@ -186,7 +187,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> _assets;
     std::unordered_map<std::string, GameObject*> _assetsByKey;
     std::vector<Component*> _behaviours;  // creation order; null where destroyed (compacted at frame end)
+    // The behaviours with each per-frame hook, in the same order and nulled with _behaviours.
+    std::vector<Component*> _fixedUpdaters, _updaters, _lateUpdaters;
     std::vector<Component*> _pendingStarts;
+    std::vector<Component*> _startBatch;  // the Starts being run, see RunPendingStarts
     std::vector<GameObject*> _destroyObjects;
     std::vector<Component*> _destroyComponents;
     bool _needsCompact = false;
@@ -196,6 +200,13 @@ private:
     std::array<std::string, 32> _layerNames;
     std::array<uint32_t, 32> _collision;
     RoutineScheduler _routines;
+    // Lists reused by UpdateHierarchy, so turning an object on or off does not allocate; a hook that
+    // turns another object on or off from inside it takes the next set.
+    struct WalkLists {
+        std::vector<GameObject*> stack, activated, deactivated;
+    };
+    std::vector<std::unique_ptr<WalkLists>> _walkLists;
+    size_t _walkDepth = 0;
     std::vector<std::unique_ptr<SceneModule>> _modules;
     std::unordered_map<std::type_index, size_t> _moduleIndex;
     double _accumulator = 0.0;

@@ -59,8 +59,15 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    SetRotation(q);
-    SetPosition(p);
+    // One walk of the subtree instead of two: neither local value depends on the other.
+    if (_parent) {
+        _localRotation = glm::normalize(glm::inverse(_parent->rotation()) * q);
+        _localPosition = _parent->InverseTransformPoint(p);
+    } else {
+        _localRotation = glm::normalize(q);
+        _localPosition = p;
+    }
+    MarkDirty();
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {

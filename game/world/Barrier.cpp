@@ -58,7 +58,14 @@ void Barrier::RewardBlock() {
 }
 
 void Barrier::SetCapsules(bool enabled) {
-    for (auto* capsule : gameObject()->GetComponentsInChildren<engine::CapsuleCollider>()) capsule->SetEnabled(enabled);
+    // Walked in place rather than collected into a list: a random barrier does this every few seconds.
+    auto walk = [enabled](auto& self, engine::GameObject* go) -> void {
+        if (go->IsDestroying() || !go->activeInHierarchy()) return;
+        for (auto& c : go->components())
+            if (auto* capsule = dynamic_cast<engine::CapsuleCollider*>(c.get())) capsule->SetEnabled(enabled);
+        for (int i = 0; i < go->transform()->childCount(); ++i) self(self, go->transform()->GetChild(i)->gameObject());
+    };
+    walk(walk, gameObject());
 }
 
 engine::Routine Barrier::Block() {

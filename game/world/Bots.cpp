@@ -20,25 +20,35 @@ void Bots::SetVelocity(float v) {
 }
 
 void Bots::ChoosePoint() {
-    // A bot without way points would index an empty list: it stands still instead.
-    std::vector<engine::Transform*> alive;
+    // A bot without way points would index an empty list: it stands still instead. Counted in place:
+    // bots choose every few seconds, and a list built for it would be a heap allocation each time.
+    int alive = 0;
     for (auto& p : points)
-        if (p) alive.push_back(p->transform());
-    if (alive.empty()) {
+        if (p) ++alive;
+    if (alive == 0) {
         if (!_warnedNoPoints) engine::Log::Warning("Bot \"" + name() + "\" has no way points; it stays where it is");
         _warnedNoPoints = true;
         goal.Reset();
         return;
     }
-    goal = alive[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(alive.size())))];
+    int pick = engine::Random::Range(0, alive);
+    for (auto& p : points)
+        if (p && pick-- == 0) {
+            goal = p->transform();
+            return;
+        }
 }
 
 void Bots::Update() {
     if (!goal) return;
     engine::Vector3 target = goal->position();
-    myTransform->LookAt(target);
-    myTransform->SetPosition(
-        engine::math::MoveTowards(myTransform->position(), target, kSpeed * engine::Time::deltaTime()));
+    // Facing and moving in one write: each write marks the whole figure for recomputation.
+    engine::Vector3 from = myTransform->position();
+    engine::Vector3 to = engine::math::MoveTowards(from, target, kSpeed * engine::Time::deltaTime());
+    if (engine::math::SqrMagnitude(target - from) < 1e-12f)
+        myTransform->SetPosition(to);
+    else
+        myTransform->SetPositionAndRotation(to, engine::math::LookRotation(target - from, engine::Vector3(0, 1, 0)));
     if (engine::math::SqrMagnitude(target - myTransform->position()) < kArrivalSqr && !wait) StartRoutine(Wait());
 }
 

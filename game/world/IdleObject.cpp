@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -25,11 +26,23 @@ engine::ProcessStatic<float> IdleObject::multiplier(1.0f, "IdleObject.multiplier
 namespace {
 
 // The plain float text the sum and sell labels use: the shortest digits that read back as the same
-// float, written out in full (no exponent) over the range a balance can reasonably reach.
-std::string FloatText(float v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    if (v == 0.0f) return "0";
+// float, written out in full (no exponent) over the range a balance can reasonably reach. Written into
+// the caller's buffer, so the label's once-a-second update does not allocate.
+constexpr size_t kFloatTextSize = 64;
+
+void FloatText(float v, char (&out)[kFloatTextSize]) {
+    if (std::isnan(v)) {
+        std::snprintf(out, sizeof out, "NaN");
+        return;
+    }
+    if (std::isinf(v)) {
+        std::snprintf(out, sizeof out, "%s", v > 0 ? "Infinity" : "-Infinity");
+        return;
+    }
+    if (v == 0.0f) {
+        std::snprintf(out, sizeof out, "0");
+        return;
+    }
     char sci[32];
     int digits = 1;
     for (; digits < 9; ++digits) {
@@ -38,10 +51,17 @@ std::string FloatText(float v) {
     }
     std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(v));
     int exponent = std::atoi(std::strchr(sci, 'e') + 1);
-    if (exponent < -5 || exponent >= 15) return sci;
+    if (exponent < -5 || exponent >= 15) {
+        std::snprintf(out, sizeof out, "%s", sci);
+        return;
+    }
     int decimals = digits - 1 - exponent;
-    char out[64];
     std::snprintf(out, sizeof out, "%.*f", decimals > 0 ? decimals : 0, static_cast<double>(v));
+}
+
+std::string FloatText(float v) {
+    char out[kFloatTextSize];
+    FloatText(v, out);
     return out;
 }
 
@@ -109,10 +129,18 @@ void IdleObject::Start() {
 }
 
 engine::Routine IdleObject::Timer() {
-    co_await engine::WaitForSecondsRealtime(1.0f);
-    sum += income * *multiplier;
-    if (engine::Text* label = sum_text.Get()) label->SetText("Collect\n" + FloatText(sum));
-    StartRoutine(Timer());
+    // One run for the unit's life; each pass waits as long as a fresh run of itself would.
+    for (;;) {
+        co_await engine::WaitForSecondsRealtime(1.0f);
+        sum += income * *multiplier;
+        if (engine::Text* label = sum_text.Get()) {
+            char text[8 + kFloatTextSize];
+            char number[kFloatTextSize];
+            FloatText(sum, number);
+            int n = std::snprintf(text, sizeof text, "Collect\n%s", number);
+            label->SetText(std::string_view(text, static_cast<size_t>(n)));
+        }
+    }
 }
 
 void IdleObject::OnTriggerEnter(engine::Collider& other) {

@@ -53,6 +53,28 @@ TEST(EventTest, MemberSubscriptionsByIdentityAndClear) {
     EXPECT_TRUE(none.Empty());
 }
 
+TEST(EventTest, ARaiseFromInsideARaiseDoesNotChangeTheOuterSnapshot) {
+    struct Reentrant {
+        Event<int>* event = nullptr;
+        std::vector<int> seen;
+        void First(int v) {
+            seen.push_back(v);
+            if (v != 1) return;
+            event->Subscribe(this, &Reentrant::Late);  // not part of the outer raise
+            event->Raise(2);
+        }
+        void Late(int v) { seen.push_back(100 + v); }
+    };
+    Event<int> e;
+    Reentrant r;
+    r.event = &e;
+    e.Subscribe(&r, &Reentrant::First);
+    e.Raise(1);
+    EXPECT_EQ(r.seen, (std::vector<int>{1, 2, 102}));
+    e.Raise(3);
+    EXPECT_EQ(r.seen, (std::vector<int>{1, 2, 102, 3, 103}));
+}
+
 TEST(RandomTest, SeededDrawsRepeatAndStayInRange) {
     RandomSource a(42), b(42);
     int counts[10] = {};

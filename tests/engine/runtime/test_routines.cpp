@@ -33,7 +33,7 @@ public:
     Routine Tick() {
         co_await WaitForSecondsRealtime(1.0f);
         ++ticks;
-        StartRoutine(Tick());  // periodic work starts a fresh run of itself
+        if (ticks < lastTick) StartRoutine(Tick());  // periodic work starts a fresh run of itself
     }
     Routine Outer() {
         g_log.push_back("outer-begin");
@@ -58,6 +58,7 @@ public:
         g_log.push_back("op@" + std::to_string(Time::frameCount()));
     }
     int ticks = 0;
+    int lastTick = 1000;
     bool flag = false;
 };
 
@@ -151,6 +152,25 @@ TEST_F(RoutineTest, SelfRestartingRoutineTicksOncePerSecond) {
     // Frame rate does not change the tick rate of a real-time wait.
     Frames(10 * 5, 0.1);
     EXPECT_EQ(runner->ticks, 10);
+    // A run that does not start a fresh one is the last.
+    runner->lastTick = 12;
+    Frames(60 * 4);
+    EXPECT_EQ(runner->ticks, 12);
+    EXPECT_EQ(scene().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, AHandleOfAnEndedRoutineDoesNotReachTheNextOne) {
+    // Entries are reused once a routine ends; the old handle must not stop or report the new one.
+    auto first = runner->StartRoutine(runner->Frames("a", 1));
+    Frames(2);
+    EXPECT_FALSE(scene().Routines().IsRunning(first));
+    auto second = runner->StartRoutine(runner->Frames("b", 3));
+    EXPECT_NE(first, second);
+    runner->StopRoutine(first);
+    EXPECT_TRUE(scene().Routines().IsRunning(second));
+    Frames(4);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a0", "b0", "b1", "b2"}));
+    EXPECT_EQ(scene().Routines().Count(), 0u);
 }
 
 TEST_F(RoutineTest, SubRoutinesWaitUntilAndAsyncOperations) {
