@@ -28,6 +28,7 @@ engine::GameObject* PanelOf(engine::Transform* target) {
 
 void PlayerRaycast::Start() {
     raycastPoint = engine::Ref<engine::Transform>(transform());
+    near.reserve(64);  // room for a crowd around the player, so the query does not grow it in play
 }
 
 void PlayerRaycast::FixedUpdate() {
