@@ -64,7 +64,12 @@ int main(int argc, char** argv) {
             status = app::RunHeadless(options);
             engine::Prefs::Close();
         } else {
-            status = app::RunWindowed(options, [] { engine::Prefs::Close(); });
+            status = app::RunWindowed(options, [] {
+                engine::Prefs::Close();
+                // In a page the program ends here but the page stays: what the game saved last goes back
+                // to the browser's storage now rather than on a timer that may never fire.
+                engine::WebStorage::FlushNow();
+            });
         }
     });
     return status;

@@ -114,6 +114,9 @@ void RegisterGame() {
             report["playerPosition"] = nullptr;
             report["playerState"] = "";
         }
+        // Degrees about world up: where the player's drags have turned the view.
+        auto* look = scene ? scene->FindObjectOfType<CameraRotation>() : nullptr;
+        report["cameraYaw"] = look ? nlohmann::json(look->CurrentYaw()) : nlohmann::json();
         report["places"] = places;
         report["carried"] = carried;
         report["noticesShown"] = NoticeCounts();

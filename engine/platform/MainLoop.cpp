@@ -13,11 +13,24 @@ namespace {
 struct LoopState {
     std::function<bool()> frame;
     std::function<int()> done;
+    bool drawn = false;
 };
+
+// The page learns when the first frame is on screen (its loading time, and a sign the game runs at all).
+// clang-format off
+EM_JS(void, zorb_first_frame_drawn, (), {
+    if (Module['onFirstFrame']) Module['onFirstFrame']();
+});
+// clang-format on
 
 void Tick(void* arg) {
     auto* state = static_cast<LoopState*>(arg);
-    if (state->frame()) return;
+    const bool more = state->frame();
+    if (!state->drawn) {
+        state->drawn = true;
+        zorb_first_frame_drawn();
+    }
+    if (more) return;
     emscripten_cancel_main_loop();
     int status = state->done();
     delete state;

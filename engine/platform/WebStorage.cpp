@@ -38,8 +38,13 @@ EM_JS(void, zorb_storage_mount, (const char* folder), {
     });
 });
 
+// Module.storageWrites counts in JavaScript too, so the page can tell when its data is safe even after the
+// program has ended.
 EM_JS(void, zorb_storage_write, (), {
+    var writes = Module['storageWrites'] = Module['storageWrites'] || { started: 0, finished: 0 };
+    writes.started++;
     FS.syncfs(false, function(error) {
+        writes.finished++;
         if (error) console.error('Storage: cannot write back: ' + error);
         _zorb_storage_written(error ? 0 : 1);
     });

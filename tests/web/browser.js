@@ -12,16 +12,19 @@ const TYPES = {
   '.json': 'application/json', '.png': 'image/png',
 };
 
-// Serves `root` on 127.0.0.1 at a free port; resolves to { url, close }.
-function serve(folder) {
-  const root = path.resolve(folder);
+// Serves a folder (or several, as one: the first that has a file serves it) on 127.0.0.1 at a free port;
+// resolves to { url, close }.
+function serve(folders) {
+  const roots = [].concat(folders).map((folder) => path.resolve(folder));
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(root + path.sep)) {
+    const relative = name.endsWith('/') ? name + 'index.html' : name;
+    const candidates = roots.map((root) => path.join(root, relative));
+    if (candidates.some((file, i) => !file.startsWith(roots[i] + path.sep))) {
       response.writeHead(403).end();
       return;
     }
+    const file = candidates.find((candidate) => fs.existsSync(candidate)) || candidates[0];
     fs.readFile(file, (error, data) => {
       if (error) {
         response.writeHead(404).end();
@@ -110,15 +113,25 @@ class Browser {
     this.listeners.push((message) => {
       if (message.sessionId !== sessionId) return;
       if (message.method === 'Runtime.consoleAPICalled') {
-        page.console.push(message.params.args.map((a) => a.value !== undefined ? a.value : a.description)
-          .join(' '));
+        const text = message.params.args.map((a) => a.value !== undefined ? a.value : a.description).join(' ');
+        page.console.push(text);
+        if (message.params.type === 'error' || message.params.type === 'assert') page.errors.push(text);
       } else if (message.method === 'Runtime.exceptionThrown') {
-        page.console.push('uncaught: ' + message.params.exceptionDetails.text + ' ' +
-                          (message.params.exceptionDetails.exception || {}).description);
+        const text = 'uncaught: ' + message.params.exceptionDetails.text + ' ' +
+                     (message.params.exceptionDetails.exception || {}).description;
+        page.console.push(text);
+        page.errors.push(text);
+      } else if (message.method === 'Log.entryAdded' && message.params.entry.level === 'error') {
+        // What the browser itself reports: a failed load, a blocked request, a WebGL error.
+        const text = 'browser: ' + message.params.entry.text + (message.params.entry.url ? ' ' +
+                     message.params.entry.url : '');
+        page.console.push(text);
+        page.errors.push(text);
       }
     });
     await page.send('Runtime.enable');
     await page.send('Page.enable');
+    await page.send('Log.enable');
     return page;
   }
 
@@ -138,6 +151,7 @@ class Page {
     this.browser = browser;
     this.sessionId = sessionId;
     this.console = [];
+    this.errors = [];  // console errors, uncaught exceptions and the browser's own errors
   }
 
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
@@ -168,9 +182,12 @@ class Page {
     }
   }
 
+  // The page as shown, as PNG bytes; also written to `file` when given.
   async screenshot(file) {
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
-    fs.writeFileSync(file, Buffer.from(data, 'base64'));
+    const png = Buffer.from(data, 'base64');
+    if (file) fs.writeFileSync(file, png);
+    return png;
   }
 }
 

@@ -1,0 +1,241 @@
+'use strict';
+// The game itself in a page, in headless Chromium.
+//   ZORB_NATIVE_GAME=<native zorblings> node --experimental-websocket game_check.js replay <site> <replay>...
+//     The page loads and draws; the first replay that buys the starter natively plays in the page to the
+//     same report as the native headless run; a screenshot shows the scene and the coin label; a second
+//     visit in the same profile finds the unit on its place and the balance kept.
+//   node --experimental-websocket game_check.js touch <site>
+//     Two fingers at once, one on the stick and one dragging the camera surface, move and turn the player.
+const assert = require('assert/strict');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, Browser } = require('./browser');
+const { decodePng } = require('./picture');
+const { screenRect } = require('./layout');
+
+const SCENE = path.join(__dirname, '..', '..', 'content', 'scenes', 'Game.json');
+const WINDOW = [960, 600];
+// Seeds tried for a replay, the house's usual one first.
+const SEEDS = [7, 1];
+
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const mb = (bytes) => (bytes / 1048576).toFixed(1) + ' MB';
+
+function launch(profile) {
+  return Browser.launch({ profile, extraArgs: ['--window-size=' + WINDOW.join(',')] });
+}
+
+// Opens the game with the given address parameters and waits for its first frame; returns the page and the
+// milliseconds from the start of the load to that frame.
+async function openGame(browser, server, query) {
+  const page = await browser.newPage();
+  await page.goto(server.url + '?' + query);
+  const firstFrame = await page.waitFor('window.zorblingsFirstFrame', 120000);
+  return { page, firstFrame };
+}
+
+// The report the page publishes when the run ends (?report=1).
+async function reportOf(page, ms) {
+  const text = await page.waitFor('document.getElementById("report").textContent', ms);
+  return JSON.parse(text);
+}
+
+function expectNoErrors(page, report, when) {
+  assert.deepEqual(page.errors, [], when + ': errors on the page');
+  assert.deepEqual(report.errors, [], when + ': errors in the game\'s log');
+}
+
+function distance(a, b) {
+  return Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+function nativeRun(game, replay, seed) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorb-native-'));
+  try {
+    const report = path.join(dir, 'report.json');
+    const run = spawnSync(game, ['--headless', '--replay', replay, '--seed', String(seed), '--report', report,
+                                 '--data-dir', path.join(dir, 'data'), '--mute'], { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(game + ' exited with ' + run.status + ':\n' + run.stderr);
+    return JSON.parse(fs.readFileSync(report, 'utf8'));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// What is left of the first balance once the starter is bought.
+function leftAfterBuying() {
+  const scene = JSON.parse(fs.readFileSync(SCENE, 'utf8'));
+  const find = (objects) => {
+    for (const o of objects || []) {
+      const c = (o.components || []).find((c) => c.type === 'Zorblings');
+      const found = c || find(o.children);
+      if (found) return found;
+    }
+    return null;
+  };
+  return 100 - find(scene.objects || scene).buyCost[0];
+}
+
+// The first of the replays, with a seed, that buys the starter and collects in the native game.
+function chooseReplay(game, replays) {
+  const left = leftAfterBuying();
+  for (const replay of replays) {
+    if (!fs.existsSync(replay)) continue;
+    for (const seed of SEEDS) {
+      const report = nativeRun(game, replay, seed);
+      if (report.places[0] === 0 && report.coins > left) return { replay, seed, native: report };
+    }
+    console.log('skipped ' + replay + ': natively it buys and collects with none of the seeds ' + SEEDS);
+  }
+  throw new Error('none of the replays buys the starter and collects: ' + replays.join(', '));
+}
+
+// The scene and the coin label in a screenshot of the running game.
+function checkPicture(png, width, height) {
+  const picture = decodePng(png);
+  assert.deepEqual([picture.width, picture.height], [width, height], 'the screenshot is the canvas');
+  const luma = (r, g, b) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const sky = (r, g, b) => b > r + 20 && b >= g && luma(r, g, b) > 150;
+  const ground = (r, g, b) => g > b + 40;  // sand and grass
+  const upper = { x: 0, y: 0, width, height: height / 2 };
+  const lower = { x: 0, y: height / 2, width, height: height / 2 };
+  const area = width * height / 2;
+  assert.ok(picture.colours(picture.all) > 300, 'a scene, not a flat colour: ' + picture.colours(picture.all));
+  assert.ok(picture.count(upper, sky) > area * 0.05, 'sky in the upper half: ' + picture.count(upper, sky));
+  assert.ok(picture.count(lower, ground) > area * 0.3, 'ground in the lower half: ' +
+            picture.count(lower, ground));
+
+  // The label: black digits on a cream pill, where the layout puts it.
+  const pill = screenRect(SCENE, 'MainCanvas/System/Coins', width, height);
+  const count = screenRect(SCENE, 'MainCanvas/System/Coins/Count', width, height);
+  const cream = (r, g, b) => r > 240 && g > 235 && b > 210 && b < r - 8;
+  const ink = (r, g, b) => r < 70 && g < 70 && b < 70;
+  assert.ok(picture.count(pill, cream) > pill.width * pill.height * 0.4, 'the label\'s pill: ' +
+            picture.count(pill, cream));
+  assert.ok(picture.count(count, ink) > 100, 'text-coloured pixels on the label: ' + picture.count(count, ink));
+  const beside = { x: pill.x, y: pill.y + pill.height + 0.5 * pill.height, width: pill.width, height: pill.height };
+  assert.ok(picture.count(beside, cream) < picture.count(pill, cream) / 4, 'the pill ends where the layout says');
+}
+
+async function replayCheck(site, game, replays) {
+  const wasm = fs.statSync(path.join(site, 'index.wasm')).size;
+  const { replay, seed, native } = chooseReplay(game, replays);
+  console.log('replay ' + replay + ' with seed ' + seed + ': natively ' + native.frames + ' frames, ' +
+              native.coins + ' coins');
+  const server = await serve([site, path.dirname(replay)]);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorb-game-profile-'));
+  try {
+    const query = 'seed=' + seed + '&mute=1&report=1';
+    let played;
+    const browser = await launch(profile);
+    try {
+      const { page, firstFrame } = await openGame(browser, server, query + '&replay=' + path.basename(replay));
+      const figures = 'index.wasm ' + mb(wasm) + ', first frame ' + Math.round(firstFrame) +
+                      ' ms after the page began to load';
+      console.log('web: ' + figures);
+      if (process.env.ZORB_WEB_FIGURES) fs.writeFileSync(process.env.ZORB_WEB_FIGURES, figures + '\n');
+      const size = await page.eval('[canvas.width, canvas.height]');
+      assert.deepEqual(size, await page.eval('[innerWidth, innerHeight].map((n) => n * devicePixelRatio)'),
+                       'the canvas fills the window');
+      await wait(1000);
+      checkPicture(await page.screenshot(), size[0], size[1]);
+
+      played = await reportOf(page, 3300000);
+      assert.equal(played.frames, native.frames, 'as many game frames as natively');
+      assert.equal(played.coins, native.coins, 'coins');
+      assert.deepEqual(played.places, native.places, 'places');
+      const apart = distance(played.playerPosition, native.playerPosition);
+      assert.ok(apart <= 0.5, 'the player ends ' + apart.toFixed(3) + ' m from where it does natively');
+      console.log('the page\'s report agrees: ' + played.coins + ' coins, places ' +
+                  JSON.stringify(played.places) + ', ' + apart.toFixed(4) + ' m apart');
+      expectNoErrors(page, played, 'the replay');
+      assert.equal(await page.eval('document.getElementById("message").hidden'), true, 'no message shown');
+      // The last save must be in the browser's storage before the profile is closed.
+      await page.waitFor('Module.storageWrites && Module.storageWrites.started > 0 && ' +
+                         'Module.storageWrites.started === Module.storageWrites.finished', 30000);
+    } finally {
+      await browser.close();
+    }
+
+    const again = await launch(profile);
+    try {
+      const { page } = await openGame(again, server, query + '&seconds=2');
+      const kept = await reportOf(page, 300000);
+      expectNoErrors(page, kept, 'the second visit');
+      assert.equal(kept.places[0], 0, 'the starter is on place 0 after a reload');
+      assert.deepEqual(kept.places, played.places, 'the places after a reload');
+      assert.equal(kept.coins, played.coins, 'the balance after a reload');
+    } finally {
+      await again.close();
+    }
+  } finally {
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function touchCheck(site) {
+  const scene = JSON.parse(fs.readFileSync(SCENE, 'utf8'));
+  const spawn = (scene.objects || scene).find((o) => o.tag === 'Player').transform.position;
+  const server = await serve(site);
+  const browser = await launch();
+  try {
+    // A run of wall-clock seconds: long enough for the page to load and the fingers to do their part.
+    const { page } = await openGame(browser, server, 'seed=7&mute=1&report=1&seconds=15');
+    const [width, height] = await page.eval('[canvas.width, canvas.height]');
+    const ratio = await page.eval('window.devicePixelRatio');
+    const stick = screenRect(SCENE, 'MainCanvas/Controls/Joystick', width, height);
+    // Page coordinates (CSS pixels) of the stick's centre and of open ground on the camera surface.
+    const s = { x: (stick.x + stick.width / 2) / ratio, y: (stick.y + stick.height / 2) / ratio, id: 1 };
+    const pushed = { ...s, y: s.y - 0.3 * stick.height / ratio };
+    const look = { x: 0.6 * width / ratio, y: 0.45 * height / ratio, id: 2 };
+    const touch = (type, touchPoints) => page.send('Input.dispatchTouchEvent', { type, touchPoints });
+
+    await touch('touchStart', [s]);
+    await touch('touchMove', [pushed]);
+    await touch('touchStart', [pushed, look]);
+    // The camera finger drags sideways while the stick finger stays pushed forward.
+    for (let step = 1; step <= 10; ++step) {
+      await touch('touchMove', [pushed, { ...look, x: look.x + step * 0.02 * width / ratio }]);
+      await wait(100);
+    }
+    await wait(2500);
+    await touch('touchEnd', []);
+
+    const report = await reportOf(page, 300000);
+    expectNoErrors(page, report, 'the touches');
+    const moved = distance(report.playerPosition, spawn);
+    assert.ok(moved > 2.5, 'the stick moved the player ' + moved.toFixed(2) + ' m');
+    assert.ok(Math.abs(report.cameraYaw) > 5, 'the drag turned the camera to ' + report.cameraYaw + '°');
+    console.log('two fingers: the player moved ' + moved.toFixed(2) + ' m, the camera turned to ' +
+                report.cameraYaw.toFixed(1) + '°');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+async function main() {
+  const [mode, site, ...rest] = process.argv.slice(2);
+  let failed = false;
+  try {
+    if (mode === 'replay') {
+      const game = process.env.ZORB_NATIVE_GAME;
+      if (!game) throw new Error('no native zorblings to compare with: configure with -DZORB_NATIVE_GAME=...');
+      await replayCheck(site, game, rest);
+    } else if (mode === 'touch') {
+      await touchCheck(site);
+    } else {
+      throw new Error('usage: game_check.js replay|touch <site> ...');
+    }
+  } catch (error) {
+    failed = true;
+    console.error(error.stack || error);
+  }
+  console.log(failed ? '0 passed, 1 failed' : '1 passed, 0 failed');
+  process.exit(failed ? 1 : 0);
+}
+
+main();
