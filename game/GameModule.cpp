@@ -91,13 +91,17 @@ void RegisterGame() {
         report["coins"] = CoinsManager::GetCoins();
         nlohmann::json places = nlohmann::json::array();
         nlohmann::json carried = nlohmann::json::array();
+        // What stands on each place, read from the unit there (not from the store, so that a check of the
+        // places against the stored keys compares two things).
         if (Base* base = scene ? scene->FindObjectOfType<Base>() : nullptr) {
             for (size_t i = 0; i < base->places.size(); ++i) {
-                std::string key = Base::PlaceKey(static_cast<int>(i));
-                if (base->busyPlace[i] && Save::IsExist(key))
-                    places.push_back(Save::GetInt(key, -1));
-                else
-                    places.push_back(nullptr);
+                nlohmann::json unit = nullptr;
+                if (engine::Transform* spot = base->places[i].Get())
+                    for (engine::Transform* c : spot->children())
+                        if (auto* idle = c->gameObject()->GetComponent<IdleObject>();
+                            idle && !c->gameObject()->IsDestroying())
+                            unit = idle->unitNumber;
+                places.push_back(unit);
             }
         }
         engine::GameObject* player = scene ? scene->FindWithTag("Player") : nullptr;
