@@ -243,14 +243,13 @@ void Animator::ApplyPose(float dt) {
             }
         }
     }
-    // Only what changed is written: every write marks the part's subtree for recomputation.
+    // Only a part whose pose changed is written, all at once: a write marks the part's subtree.
     for (size_t i = 0; i < _parts.size(); ++i) {
         Transform* t = _parts[i].Get();
         if (!t) continue;
         const Pose& p = _pose[i];
-        if (t->localPosition() != p.position) t->SetLocalPosition(p.position);
-        if (t->localRotation() != p.rotation) t->SetLocalRotation(p.rotation);
-        if (t->localScale() != p.scale) t->SetLocalScale(p.scale);
+        if (t->localPosition() != p.position || t->localRotation() != p.rotation || t->localScale() != p.scale)
+            t->SetLocalPose(p.position, p.rotation, p.scale);
     }
 }
 

@@ -80,6 +80,13 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     MarkDirty();
 }
 
+void Transform::SetLocalPose(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    _localPosition = position;
+    _localRotation = rotation;
+    _localScale = scale;
+    MarkDirty();
+}
+
 void Transform::SetLocalScale(const Vector3& s) {
     _localScale = s;
     MarkDirty();

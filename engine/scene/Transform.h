@@ -29,6 +29,8 @@ public:
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
     const Vector3& localScale() const { return _localScale; }
     void SetLocalScale(const Vector3& s);
+    // All three local values at once: one walk of the subtree instead of one per value.
+    void SetLocalPose(const Vector3& position, const Quaternion& rotation, const Vector3& scale);
     Vector3 lossyScale() const;
 
     Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
