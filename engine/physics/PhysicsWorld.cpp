@@ -293,6 +293,11 @@ struct PhysicsWorld::Impl {
     void SyncGeometry();
     template <class F>
     void Traverse(const Vector3& o, const Vector3& d, float pad, float& limit, F&& leaf);
+    // The nearest accepted collider that `cast(shape, limit, hit)` finds along a unit direction; on a tie,
+    // the one added first.
+    template <class Cast>
+    const ColliderRecord* Nearest(const Vector3& o, const Vector3& d, float pad, float maxDistance,
+                                  int layerMask, bool hitTriggers, ShapeHit& best, Cast&& cast);
     bool Accepts(const ColliderRecord& r, int layerMask, bool hitTriggers) const;
     // ---- simulation
     void CheckLayerMatrix();
@@ -387,6 +392,25 @@ void PhysicsWorld::Impl::SyncGeometry() {
 bool PhysicsWorld::Impl::Accepts(const ColliderRecord& r, int layerMask, bool hitTriggers) const {
     int layer = r.collider->gameObject()->layer();
     return ((static_cast<uint32_t>(layerMask) >> layer) & 1u) && (hitTriggers || !r.collider->isTrigger);
+}
+
+template <class Cast>
+const ColliderRecord* PhysicsWorld::Impl::Nearest(const Vector3& o, const Vector3& d, float pad,
+                                                  float maxDistance, int layerMask, bool hitTriggers,
+                                                  ShapeHit& best, Cast&& cast) {
+    SyncGeometry();
+    float limit = std::min(maxDistance, kFarDistance);
+    const ColliderRecord* found = nullptr;
+    Traverse(o, d, pad, limit, [&](ColliderRecord& r, float& lim) {
+        if (!Accepts(r, layerMask, hitTriggers)) return;
+        ShapeHit h;
+        if (!cast(r.shape, lim, h)) return;
+        if (found && h.distance == best.distance && r.serial > found->serial) return;
+        best = h;
+        found = &r;
+        lim = h.distance;
+    });
+    return found;
 }
 
 // Walks the tree along a ray, nearer nodes first, with every box grown by `pad` (a swept sphere's radius);
@@ -1062,20 +1086,10 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
                            bool hitTriggers, RaycastHit* hit) {
     Vector3 d;
     if (!_impl || !UnitDirection(direction, d) || !Finite(origin) || !(maxDistance >= 0)) return false;
-    Impl& w = *_impl;
-    w.SyncGeometry();
-    float limit = std::min(maxDistance, kFarDistance);
     ShapeHit best;
-    const ColliderRecord* found = nullptr;
-    w.Traverse(origin, d, 0.0f, limit, [&](ColliderRecord& r, float& lim) {
-        if (!w.Accepts(r, layerMask, hitTriggers)) return;
-        ShapeHit h;
-        if (!r.shape.Raycast(origin, d, lim, h)) return;
-        if (found && h.distance == best.distance && r.serial > found->serial) return;
-        best = h;
-        found = &r;
-        lim = h.distance;
-    });
+    const ColliderRecord* found = _impl->Nearest(
+        origin, d, 0.0f, maxDistance, layerMask, hitTriggers, best,
+        [&](const PhysicsShape& shape, float lim, ShapeHit& h) { return shape.Raycast(origin, d, lim, h); });
     if (!found) return false;
     Fill(hit, best, found->collider);
     return true;
@@ -1089,20 +1103,11 @@ bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3
         Log::Warning("SphereCast: radius " + Num(radius) + " must be zero or more");
         return false;
     }
-    Impl& w = *_impl;
-    w.SyncGeometry();
-    float limit = std::min(maxDistance, kFarDistance);
     ShapeHit best;
-    const ColliderRecord* found = nullptr;
-    w.Traverse(origin, d, radius, limit, [&](ColliderRecord& r, float& lim) {
-        if (!w.Accepts(r, layerMask, hitTriggers)) return;
-        ShapeHit h;
-        if (!r.shape.SphereCast(origin, radius, d, lim, h)) return;
-        if (found && h.distance == best.distance && r.serial > found->serial) return;
-        best = h;
-        found = &r;
-        lim = h.distance;
-    });
+    const ColliderRecord* found = _impl->Nearest(origin, d, radius, maxDistance, layerMask, hitTriggers, best,
+                                                 [&](const PhysicsShape& shape, float lim, ShapeHit& h) {
+                                                     return shape.SphereCast(origin, radius, d, lim, h);
+                                                 });
     if (!found) return false;
     Fill(hit, best, found->collider);
     return true;
