@@ -170,18 +170,12 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &_atlasTexture);
     glDeleteTextures(1, &_shadowTexture);
     glDeleteFramebuffers(1, &_shadowFbo);
-    glDeleteFramebuffers(1, &_msaaFbo);
-    glDeleteRenderbuffers(1, &_msaaColor);
-    glDeleteRenderbuffers(1, &_msaaDepth);
-    glDeleteFramebuffers(1, &_resolveFbo);
-    glDeleteRenderbuffers(1, &_resolveColor);
-    glDeleteRenderbuffers(1, &_resolveDepth);
+    DeleteTarget();
     for (GLuint program : {_programs.lit, _programs.shadow, _programs.sky, _programs.ui})
         glDeleteProgram(program);
 }
 
-void Renderer::EnsureTarget(int width, int height) {
-    if (width == _targetWidth && height == _targetHeight && _resolveFbo) return;
+void Renderer::DeleteTarget() {
     glDeleteFramebuffers(1, &_msaaFbo);
     glDeleteRenderbuffers(1, &_msaaColor);
     glDeleteRenderbuffers(1, &_msaaDepth);
@@ -189,6 +183,11 @@ void Renderer::EnsureTarget(int width, int height) {
     glDeleteRenderbuffers(1, &_resolveColor);
     glDeleteRenderbuffers(1, &_resolveDepth);
     _msaaFbo = _msaaColor = _msaaDepth = _resolveFbo = _resolveColor = _resolveDepth = 0;
+}
+
+void Renderer::EnsureTarget(int width, int height) {
+    if (width == _targetWidth && height == _targetHeight && _resolveFbo) return;
+    DeleteTarget();
     _targetWidth = width;
     _targetHeight = height;
     _samples = std::min(4, _maxSamples);

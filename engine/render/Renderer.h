@@ -76,6 +76,7 @@ private:
     };
 
     void EnsureTarget(int width, int height);
+    void DeleteTarget();  // the off-screen target's framebuffers and buffers
     void Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection);
     bool PrepareShadows(const Camera& camera, const Light& light);
     void GatherCasters(Scene& scene);
