@@ -6,11 +6,29 @@
 
 namespace engine {
 
+namespace {
+// Main thread only, like the scene. Stamps from one counter make "the newest stamp up the chain" grow
+// with every move of the transform or of any parent, and with every change of parent.
+uint64_t gLastMove = 0;
+}  // namespace
+
 void Transform::MarkDirty() {
-    // Recursive: scene hierarchies are a few levels deep, and this runs for every move, so no heap work.
+    _moved = ++gLastMove;
+    MarkSubtreeDirty();
+}
+
+void Transform::MarkSubtreeDirty() {
+    // A world pose is only cached after its parent's, so below a dirty transform everything is dirty
+    // already: moving an object every frame walks its subtree only where something read it since.
+    if (_dirty) return;
     _dirty = true;
-    ++_changeCount;
-    for (Transform* c : _children) c->MarkDirty();
+    for (Transform* c : _children) c->MarkSubtreeDirty();
+}
+
+uint64_t Transform::changeCount() const {
+    uint64_t stamp = _moved;
+    for (const Transform* p = _parent; p; p = p->_parent) stamp = std::max(stamp, p->_moved);
+    return stamp;
 }
 
 void Transform::Recompute() const {

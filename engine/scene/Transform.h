@@ -1,6 +1,6 @@
 #pragma once
 // Position, rotation and scale in a parent chain. World values are cached and recomputed when the
-// object or one of its parents moved; a change counter lets systems (physics) see that code moved it.
+// object or one of its parents moved; a change stamp lets systems (physics) see that code moved it.
 #include <string_view>
 #include <vector>
 
@@ -64,13 +64,15 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* ancestor) const;  // true for itself too
 
-    // Grows each time this transform or a parent moves (world pose changed).
-    uint64_t changeCount() const { return _changeCount; }
+    // Grows each time this transform or a parent moves (world pose changed). Read up the parent chain,
+    // so a move costs the same however many objects hang below.
+    uint64_t changeCount() const;
 
 private:
     friend class GameObject;
     friend class Scene;
     void MarkDirty();
+    void MarkSubtreeDirty();
     void Recompute() const;
     void DetachFromParent();
 
@@ -82,7 +84,7 @@ private:
     mutable bool _dirty = true;
     mutable Matrix4 _world{1.0f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};
-    uint64_t _changeCount = 0;
+    uint64_t _moved = 0;  // stamp of this transform's own last change
 };
 
 }  // namespace engine

@@ -225,6 +225,37 @@ TEST_F(LifecycleTest, TransformHierarchyKeepsWorldPoseWhenReparented) {
     EXPECT_GT(c->transform()->changeCount(), before);
 }
 
+// A move of any ancestor shows in a descendant's world pose and change count, also when nothing read the
+// descendant in between (its cached pose is stale already, so the move does not walk down to it).
+TEST_F(LifecycleTest, MovesReachDescendantsThatNobodyRead) {
+    Scene scene;
+    auto* a = scene.CreateGameObject("A");
+    auto* b = scene.CreateGameObject("B", a->transform());
+    auto* c = scene.CreateGameObject("C", b->transform());
+    c->transform()->SetLocalPosition({0, 0, 1});
+    EXPECT_NEAR(c->transform()->position().z, 1.0f, 1e-6f);
+    uint64_t seen = c->transform()->changeCount();
+    // Local writes: Translate would read (and so refresh) the mover first.
+    a->transform()->SetLocalPosition({1, 0, 0});  // C is stale now
+    uint64_t afterFirst = c->transform()->changeCount();
+    EXPECT_GT(afterFirst, seen);
+    b->transform()->SetLocalPosition({0, 2, 0});  // C still stale: its count must grow all the same
+    EXPECT_GT(c->transform()->changeCount(), afterFirst);
+    EXPECT_NEAR(c->transform()->position().x, 1.0f, 1e-6f);
+    EXPECT_NEAR(c->transform()->position().y, 2.0f, 1e-6f);
+    // Reading only the parent leaves the child stale; a later move of the parent still reaches it.
+    EXPECT_NEAR(b->transform()->position().y, 2.0f, 1e-6f);
+    b->transform()->SetLocalPosition({0, 3, 0});
+    EXPECT_NEAR(c->transform()->position().y, 3.0f, 1e-6f);
+    // Moving to a parent that has not moved for a long time still counts as a change.
+    auto* still = scene.CreateGameObject("Still");
+    for (int i = 0; i < 5; ++i) a->transform()->SetLocalPosition({1, 0, float(i)});
+    uint64_t beforeMove = c->transform()->changeCount();
+    c->transform()->SetParent(still->transform(), false);
+    EXPECT_GT(c->transform()->changeCount(), beforeMove);
+    EXPECT_NEAR(c->transform()->position().z, 1.0f, 1e-6f);
+}
+
 TEST_F(LifecycleTest, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
     Scene scene;
     Scene::SetActive(&scene);
