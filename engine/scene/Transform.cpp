@@ -12,18 +12,7 @@ namespace {
 uint64_t gLastMove = 0;
 }  // namespace
 
-void Transform::MarkDirty() {
-    _moved = ++gLastMove;
-    MarkSubtreeDirty();
-}
-
-void Transform::MarkSubtreeDirty() {
-    // A world pose is only cached after its parent's, so below a dirty transform everything is dirty
-    // already: moving an object every frame walks its subtree only where something read it since.
-    if (_dirty) return;
-    _dirty = true;
-    for (Transform* c : _children) c->MarkSubtreeDirty();
-}
+void Transform::MarkDirty() { _moved = ++gLastMove; }
 
 uint64_t Transform::changeCount() const {
     uint64_t stamp = _moved;
@@ -32,7 +21,8 @@ uint64_t Transform::changeCount() const {
 }
 
 void Transform::Recompute() const {
-    if (!_dirty) return;
+    uint64_t stamp = changeCount();
+    if (stamp == _worldStamp) return;
     Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                     glm::scale(Matrix4(1.0f), _localScale);
     if (_parent) {
@@ -42,7 +32,7 @@ void Transform::Recompute() const {
         _world = local;
         _worldRotation = _localRotation;
     }
-    _dirty = false;
+    _worldStamp = stamp;
 }
 
 const Matrix4& Transform::localToWorldMatrix() const {
@@ -77,7 +67,7 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    // One walk of the subtree instead of two: neither local value depends on the other.
+    // Both at once: neither local value depends on the other.
     if (_parent) {
         _localRotation = glm::normalize(glm::inverse(_parent->rotation()) * q);
         _localPosition = _parent->InverseTransformPoint(p);

@@ -1,6 +1,8 @@
 #pragma once
-// Position, rotation and scale in a parent chain. World values are cached and recomputed when the
-// object or one of its parents moved; a change stamp lets systems (physics) see that code moved it.
+// Position, rotation and scale in a parent chain. A change takes a stamp from one growing counter; world
+// values are cached with the newest stamp up the chain and recomputed when it differs, so moving an
+// object costs the same however much hangs below it. The same stamp lets systems (physics) see that code
+// moved an object.
 #include <string_view>
 #include <vector>
 
@@ -9,7 +11,7 @@
 
 namespace engine {
 
-class Transform final : public Component {
+class alignas(64) Transform final : public Component {
 public:
     bool IsBehaviour() const override { return false; }
 
@@ -29,7 +31,7 @@ public:
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(math::Euler(degrees)); }
     const Vector3& localScale() const { return _localScale; }
     void SetLocalScale(const Vector3& s);
-    // All three local values at once: one walk of the subtree instead of one per value.
+    // All three local values at once.
     void SetLocalPose(const Vector3& position, const Quaternion& rotation, const Vector3& scale);
     Vector3 lossyScale() const;
 
@@ -72,19 +74,19 @@ private:
     friend class GameObject;
     friend class Scene;
     void MarkDirty();
-    void MarkSubtreeDirty();
     void Recompute() const;
     void DetachFromParent();
 
+    // What a move writes and a read checks comes first, in the cache line after the component's own.
     Vector3 _localPosition{0.0f};
     Quaternion _localRotation{1, 0, 0, 0};
     Vector3 _localScale{1.0f};
     Transform* _parent = nullptr;
+    uint64_t _moved = 0;                  // stamp of this transform's own last change
+    mutable uint64_t _worldStamp = ~0ull;  // the newest stamp up the chain when _world was computed
     std::vector<Transform*> _children;
-    mutable bool _dirty = true;
     mutable Matrix4 _world{1.0f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};
-    uint64_t _moved = 0;  // stamp of this transform's own last change
 };
 
 }  // namespace engine

@@ -42,7 +42,7 @@ void Bots::ChoosePoint() {
 void Bots::Update() {
     if (!goal) return;
     engine::Vector3 target = goal->position();
-    // Facing and moving in one write: each write marks the whole figure for recomputation.
+    // Facing and moving in one write.
     engine::Vector3 from = myTransform->position();
     engine::Vector3 to = engine::math::MoveTowards(from, target, kSpeed * engine::Time::deltaTime());
     if (engine::math::SqrMagnitude(target - from) < 1e-12f)

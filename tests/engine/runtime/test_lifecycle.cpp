@@ -152,10 +152,13 @@ TEST_F(LifecycleTest, DestroyedReferencesReadEmptyAfterTheFrame) {
     EXPECT_FALSE(r->gameObject()->activeInHierarchy());
     EXPECT_EQ(scene.Find("Doomed"), nullptr);
     EXPECT_TRUE(goRef);
+    EXPECT_EQ(compRef.Get(), r);
+    Ref<GameObject> copySeenAlive = goRef;
     scene.Step(0.02);
     EXPECT_FALSE(goRef);
     EXPECT_FALSE(compRef);
     EXPECT_FALSE(childRef);
+    EXPECT_FALSE(copySeenAlive);
     EXPECT_EQ(goRef.Get(), nullptr);
 }
 
@@ -226,7 +229,7 @@ TEST_F(LifecycleTest, TransformHierarchyKeepsWorldPoseWhenReparented) {
 }
 
 // A move of any ancestor shows in a descendant's world pose and change count, also when nothing read the
-// descendant in between (its cached pose is stale already, so the move does not walk down to it).
+// descendant in between: physics records the count of transforms whose cached pose may be stale.
 TEST_F(LifecycleTest, MovesReachDescendantsThatNobodyRead) {
     Scene scene;
     auto* a = scene.CreateGameObject("A");
