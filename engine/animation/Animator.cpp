@@ -31,21 +31,17 @@ void Animator::EnsureBound() {
     if (controller.get() != _bound) Bind();
 }
 
+std::vector<Animator::Pose> Animator::s_pose;
+
 void Animator::RestoreRest() {
-    for (size_t i = 0; i < _parts.size(); ++i) {
-        Transform* t = _parts[i].Get();
-        if (!t) continue;
-        t->SetLocalPosition(_rest[i].position);
-        t->SetLocalRotation(_rest[i].rotation);
-        t->SetLocalScale(_rest[i].scale);
-    }
+    for (const Part& part : _parts)
+        if (Transform* t = part.transform.Get()) t->SetLocalPose(part.rest.position, part.rest.rotation, part.rest.scale);
 }
 
 void Animator::Bind() {
     RestoreRest();
     _bound = controller.get();
     _parts.clear();
-    _rest.clear();
     _params.clear();
     _state = -1;
     _stateTime = 0.0f;
@@ -56,12 +52,10 @@ void Animator::Bind() {
         if (!t)
             Warn("part:" + path, "Animator on \"" + name() + "\": " + _bound->path + " moves part \"" + path +
                                      "\", which is not below this object");
-        _parts.emplace_back(t);
         Pose rest;
         if (t) rest = {t->localPosition(), t->localRotation(), t->localScale()};
-        _rest.push_back(rest);
+        _parts.push_back({t, rest});
     }
-    _pose.resize(_rest.size());
     // Sized once for the largest state so switching states never allocates.
     _phases.reserve(_bound->maxMotions);
     Enter(_bound->defaultState);
@@ -215,7 +209,9 @@ void Animator::Tick(float dt) {
 void Animator::ApplyPose(float dt) {
     const AnimatorStateDesc& s = _bound->states[static_cast<size_t>(_state)];
     float fade = s.fadeIn > 0 ? math::Clamp01(_stateTime / s.fadeIn) : 1.0f;
-    std::copy(_rest.begin(), _rest.end(), _pose.begin());
+    std::vector<Pose>& poses = s_pose;
+    poses.resize(_parts.size());  // grows to the largest model once, then never allocates
+    for (size_t i = 0; i < _parts.size(); ++i) poses[i] = _parts[i].rest;
     for (size_t i = 0; i < s.motions.size(); ++i) {
         const MotionDesc& m = s.motions[i];
         float rate = m.speedParam >= 0 ? Value(m.speedParam) : 1.0f;
@@ -223,7 +219,7 @@ void Animator::ApplyPose(float dt) {
         _phases[i] = math::Repeat(_phases[i] + kTwoPi * m.frequency * rate * dt, kTwoPi);
         float wave = m.frequency > 0 ? std::sin(_phases[i] + m.phase * math::Deg2Rad) : 1.0f;
         float amount = m.amplitude * fade * (m.weightParam >= 0 ? Value(m.weightParam) : 1.0f);
-        Pose& pose = _pose[static_cast<size_t>(m.partIndex)];
+        Pose& pose = poses[static_cast<size_t>(m.partIndex)];
         switch (m.kind) {
             case MotionKind::Bob:
                 pose.position += m.axis * (amount * wave);
@@ -243,11 +239,11 @@ void Animator::ApplyPose(float dt) {
             }
         }
     }
-    // Only a part whose pose changed is written, all at once: a write marks the part's subtree.
+    // Only a part whose pose changed is written: an unchanged part keeps its cached world pose.
     for (size_t i = 0; i < _parts.size(); ++i) {
-        Transform* t = _parts[i].Get();
+        Transform* t = _parts[i].transform.Get();
         if (!t) continue;
-        const Pose& p = _pose[i];
+        const Pose& p = poses[i];
         if (t->localPosition() != p.position || t->localRotation() != p.rotation || t->localScale() != p.scale)
             t->SetLocalPose(p.position, p.rotation, p.scale);
     }

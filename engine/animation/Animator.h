@@ -81,8 +81,12 @@ private:
     int _state = -1;
     std::string _stateName;
     float _stateTime = 0.0f;
-    std::vector<Ref<Transform>> _parts;  // the controller's parts, null where missing
-    std::vector<Pose> _rest, _pose;
+    struct Part {
+        Ref<Transform> transform;  // null where missing
+        Pose rest;
+    };
+    std::vector<Part> _parts;  // the controller's parts
+    static std::vector<Pose> s_pose;  // the pose being built by the animator ticking now (main thread)
     std::vector<float> _phases;  // one per motion of the current state
     mutable std::vector<std::string> _warned;
 };

@@ -24,8 +24,11 @@ public:
 
     uint64_t GetInstanceID() const { return _id; }
     const std::shared_ptr<ObjectLife>& Life() const { return _life; }
+    // Grows whenever any object is destroyed. Objects live on the main thread, as the scene does.
+    static uint64_t DestroyedCount() { return s_destroyed; }
 
 private:
+    static inline uint64_t s_destroyed = 0;
     std::shared_ptr<ObjectLife> _life;
     uint64_t _id;
 };
@@ -56,7 +59,14 @@ public:
         return r;
     }
 
-    T* Get() const { return _life && _life->object ? _ptr : nullptr; }
+    T* Get() const {
+        // While no object has been destroyed since the target was last seen alive, it still is; this
+        // spares a hot loop a read of the life record, usually a cache line of its own.
+        if (_aliveAt == Object::DestroyedCount()) return _ptr;
+        if (!_life || !_life->object) return nullptr;
+        _aliveAt = Object::DestroyedCount();
+        return _ptr;
+    }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
@@ -69,6 +79,7 @@ public:
     void Reset() {
         _ptr = nullptr;
         _life.reset();
+        _aliveAt = kUnchecked;
     }
 
     T* GetUnchecked() const { return _ptr; }
@@ -77,8 +88,10 @@ public:
     Object* Owner() const { return _life ? _life->object : nullptr; }
 
 private:
+    static constexpr uint64_t kUnchecked = ~uint64_t{0};
     T* _ptr = nullptr;
     std::shared_ptr<ObjectLife> _life;
+    mutable uint64_t _aliveAt = kUnchecked;  // the destroyed count when the target was last seen alive
 };
 
 }  // namespace engine
