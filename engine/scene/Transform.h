@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class alignas(64) Transform final : public Component {
+class Transform final : public Component {
 public:
     bool IsBehaviour() const override { return false; }
 
@@ -77,7 +77,7 @@ private:
     void Recompute() const;
     void DetachFromParent();
 
-    // What a move writes and a read checks comes first, in the cache line after the component's own.
+    // What a move writes and a read checks comes first and together: a pose write touches one or two lines.
     Vector3 _localPosition{0.0f};
     Quaternion _localRotation{1, 0, 0, 0};
     Vector3 _localScale{1.0f};
