@@ -35,7 +35,8 @@ std::vector<Animator::Pose> Animator::s_pose;
 
 void Animator::RestoreRest() {
     for (const Part& part : _parts)
-        if (Transform* t = part.transform.Get()) t->SetLocalPose(part.rest.position, part.rest.rotation, part.rest.scale);
+        if (Transform* t = part.transform.Get())
+            t->SetLocalPose(part.rest.position, part.rest.rotation, part.rest.scale);
 }
 
 void Animator::Bind() {
