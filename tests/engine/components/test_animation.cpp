@@ -172,6 +172,20 @@ TEST_F(AnimationTest, MotionsMovePartsAndReturnThemToRest) {
     EXPECT_EQ(body->localScale(), Vector3(1.0f));
 }
 
+// A part destroyed mid-walk drops out; the animator keeps moving the others. Under the address sanitizer
+// this also shows that no pose is written into the freed part.
+TEST_F(AnimationTest, APartDestroyedWhileAnimatedIsSkipped) {
+    Animator* a = MakeWalker();
+    a->SetFloat("Velocity", 1.0f);
+    Frames(5);
+    scene.Destroy(armL->gameObject());
+    Frames(1);
+    float before = SwingAngle(armR);
+    Frames(5);
+    EXPECT_NE(SwingAngle(armR), before);
+    EXPECT_NE(body->localPosition().y, 1.0f);
+}
+
 TEST_F(AnimationTest, ControllerFromSceneAndItsErrors) {
     LogCapture log;  // the bot has no arms: the controller's arm parts are reported, not fatal
     std::string error;
