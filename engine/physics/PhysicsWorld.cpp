@@ -261,13 +261,14 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderRecord>> colliders;
     // Records of removed colliders, reused: a collider switched off and on again does not allocate.
     std::vector<std::unique_ptr<ColliderRecord>> spareColliders;
-    // Each collider's transform and the change count it was last placed at, side by side so the check
-    // that runs before every query touches one array and one word per transform.
+    // Each collider's transform and the change count it was last placed at, side by side for the check
+    // that runs before a query when some transform has moved since the last one.
     struct Watch {
         const Transform* transform;
         uint64_t seen;
     };
     std::vector<Watch> watch;
+    uint64_t watchedAt = ~0ull;  // Transform::LastStamp() at the last look over the watch list
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint64_t nextSerial = 1;
     bool reattachAll = false;
@@ -384,6 +385,10 @@ void PhysicsWorld::Impl::SyncGeometry() {
             Place(*r);
         }
     }
+    // Nothing anywhere moved since the last look: every count seen is still current. A new collider is
+    // placed as it is added, so it needs no look either.
+    if (Transform::LastStamp() == watchedAt) return;
+    watchedAt = Transform::LastStamp();
     const size_t n = watch.size();
     for (size_t i = 0; i < n; ++i)
         if (watch[i].transform->changeCount() != watch[i].seen) UpdateGeometry(*colliders[i], true);

@@ -6,13 +6,7 @@
 
 namespace engine {
 
-namespace {
-// Main thread only, like the scene. Stamps from one counter make "the newest stamp up the chain" grow
-// with every move of the transform or of any parent, and with every change of parent.
-uint64_t gLastMove = 0;
-}  // namespace
-
-void Transform::MarkDirty() { _moved = ++gLastMove; }
+void Transform::MarkDirty() { _moved = ++s_lastStamp; }
 
 uint64_t Transform::changeCount() const {
     uint64_t stamp = _moved;
@@ -144,6 +138,7 @@ void Transform::DetachFromParent() {
     auto& siblings = _parent->_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     _parent = nullptr;
+    MarkDirty();  // a new chain: every change of one takes a stamp
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -69,6 +69,8 @@ public:
     // Grows each time this transform or a parent moves (world pose changed). Read up the parent chain,
     // so a move costs the same however many objects hang below.
     uint64_t changeCount() const;
+    // The newest stamp of any transform: while it stands still, nothing anywhere has moved.
+    static uint64_t LastStamp() { return s_lastStamp; }
 
 private:
     friend class GameObject;
@@ -76,6 +78,10 @@ private:
     void MarkDirty();
     void Recompute() const;
     void DetachFromParent();
+
+    // Main thread only, like the scene. Stamps from one counter make "the newest stamp up the chain" grow
+    // with every move of the transform or of any parent, and with every change of parent.
+    static inline uint64_t s_lastStamp = 0;
 
     // What a move writes and a read checks comes first and together: a pose write touches one or two lines.
     Vector3 _localPosition{0.0f};
