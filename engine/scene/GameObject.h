@@ -54,6 +54,9 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <typename T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // Calls f(T*) for the same components, in the same order, without building a list.
+    template <typename T, typename F>
+    void ForEachComponentInChildren(F&& f, bool includeInactive = false) const;
     template <typename T>
     T* GetComponentInParent() const;
 
@@ -127,15 +130,18 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 template <typename T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    std::vector<const GameObject*> stack{this};
-    while (!stack.empty()) {
-        const GameObject* go = stack.back();
-        stack.pop_back();
-        if (go->_destroying || (!includeInactive && !go->activeInHierarchy() && !go->_isAsset)) continue;
-        for (T* t : go->GetComponents<T>()) out.push_back(t);
-        for (int i = go->ChildCount() - 1; i >= 0; --i) stack.push_back(go->ChildAt(i));
-    }
+    ForEachComponentInChildren<T>([&out](T* t) { out.push_back(t); }, includeInactive);
     return out;
+}
+
+template <typename T, typename F>
+void GameObject::ForEachComponentInChildren(F&& f, bool includeInactive) const {
+    // Recursive: hierarchies are a few levels deep, and the walk must not touch the heap.
+    if (_destroying || (!includeInactive && !activeInHierarchy() && !_isAsset)) return;
+    for (auto& c : _components)
+        if (!c->IsDestroying())
+            if (auto* t = dynamic_cast<T*>(c.get())) f(t);
+    for (int i = 0; i < ChildCount(); ++i) ChildAt(i)->ForEachComponentInChildren<T>(f, includeInactive);
 }
 
 template <typename T>

@@ -58,14 +58,9 @@ void Barrier::RewardBlock() {
 }
 
 void Barrier::SetCapsules(bool enabled) {
-    // Walked in place rather than collected into a list: a random barrier does this every few seconds.
-    auto walk = [enabled](auto& self, engine::GameObject* go) -> void {
-        if (go->IsDestroying() || !go->activeInHierarchy()) return;
-        for (auto& c : go->components())
-            if (auto* capsule = dynamic_cast<engine::CapsuleCollider*>(c.get())) capsule->SetEnabled(enabled);
-        for (int i = 0; i < go->transform()->childCount(); ++i) self(self, go->transform()->GetChild(i)->gameObject());
-    };
-    walk(walk, gameObject());
+    // Visited rather than collected into a list: a random barrier does this every few seconds.
+    gameObject()->ForEachComponentInChildren<engine::CapsuleCollider>(
+        [enabled](engine::CapsuleCollider* capsule) { capsule->SetEnabled(enabled); });
 }
 
 engine::Routine Barrier::Block() {
