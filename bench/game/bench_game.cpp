@@ -1,8 +1,8 @@
 // The shipped scene, headless: frame cost at 60 frames per second with every component, physics and
 // routines running, heap allocations per steady frame (counted by a replaced operator new), and start-up
 // to the first simulated frame. Steady play: every conveyor unit has been offered once and a minute has
-// gone by; the player walks, in a fresh game (/0) or with the base full of units earning (/10). ZORB_ALLOC_BACKTRACE=1 prints a backtrace of every
-// allocation in a measured frame.
+// gone by; the player walks, in a fresh game (/0) or with the base full of units earning (/10).
+// ZORB_ALLOC_BACKTRACE=1 prints a backtrace of every allocation in a measured frame.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -138,7 +138,12 @@ void BM_ShippedSceneFrame(benchmark::State& state) {
     state.counters["units"] = static_cast<double>(g.runtime->scene()->FindObjectsOfType<game::IdleObject>().size());
     state.SetLabel("target: median <= 0.25 ms, 0 allocations per frame");
 }
-BENCHMARK(BM_ShippedSceneFrame)->Arg(0)->Arg(kBasePlaces)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShippedSceneFrame)
+    ->Arg(0)
+    ->Arg(kBasePlaces)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_StartUpToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
