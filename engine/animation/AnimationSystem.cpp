@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Prefetch.h"
 
 namespace engine {
 
@@ -17,7 +18,15 @@ void AnimationSystem::Remove(Animator* animator) {
 
 void AnimationSystem::OnAnimate(float dt) {
     // Ticking touches transforms only; nothing here can enable or disable an animator mid-loop.
-    for (size_t i = 0; i < _animators.size(); ++i) _animators[i]->Tick(dt);
+    // Each animator's data lies in several heap blocks; loading them a few animators ahead overlaps the
+    // misses, which otherwise grow the cost per animator once the scene outgrows the cache.
+    const size_t n = _animators.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 3 < n) PrefetchRange(_animators[i + 3], sizeof(Animator));
+        if (i + 2 < n) _animators[i + 2]->PrefetchState();
+        if (i + 1 < n) _animators[i + 1]->PrefetchParts();
+        _animators[i]->Tick(dt);
+    }
 }
 
 }  // namespace engine

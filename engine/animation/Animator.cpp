@@ -183,6 +183,17 @@ bool Animator::Holds(const AnimatorCondition& c) const {
     return false;
 }
 
+void Animator::PrefetchState() const {
+    PrefetchRange(_parts.data(), _parts.size() * sizeof(Part));
+    PrefetchRange(_params.data(), _params.size() * sizeof(Param));
+    Prefetch(_phases.data());
+}
+
+void Animator::PrefetchParts() const {
+    for (const Part& p : _parts)
+        if (const Transform* t = p.transform.GetUnchecked()) t->PrefetchPose();
+}
+
 void Animator::Tick(float dt) {
     EnsureBound();
     if (!_bound || _state < 0) return;

@@ -40,6 +40,10 @@ public:
 
     // One step of the state machine and the poses (the animation system calls it every frame).
     void Tick(float dt);
+    // The animation system's look-ahead, a few animators before their Tick: first the blocks the
+    // state machine reads, then (once those have arrived) the parts' transforms.
+    void PrefetchState() const;
+    void PrefetchParts() const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Prefetch.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
@@ -27,6 +28,7 @@ public:
     bool activeSelf() const { return _activeSelf; }
     // It and all its parents active, and not being destroyed.
     bool activeInHierarchy() const { return _activeInHierarchy; }
+    void PrefetchFlags() const { Prefetch(&_activeInHierarchy); }
     void SetActive(bool active);
     bool IsDestroying() const { return _destroying; }
     // A template (prefab asset): never runs hooks, never found.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefetch.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -358,6 +359,11 @@ void Scene::RunPendingStarts() {
 void Scene::RunBehaviours(std::vector<Component*>& list, void (Component::*hook)(), const char* hookName) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
+        // A behaviour, its object and its transform are blocks of their own: each is loaded a few
+        // behaviours ahead, once the block that points to it has arrived (see Prefetch.h).
+        if (i + 4 < n && list[i + 4]) PrefetchRange(list[i + 4], 128);
+        if (i + 2 < n && list[i + 2]) list[i + 2]->gameObject()->PrefetchFlags();
+        if (i + 1 < n && list[i + 1]) list[i + 1]->gameObject()->transform()->PrefetchPose();
         Component* c = list[i];
         if (!c || !c->_started || !c->_enabled || c->_destroying || !c->gameObject()->_activeInHierarchy) continue;
         Guarded(c, hookName, [c, hook] { (c->*hook)(); });

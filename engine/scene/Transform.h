@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Prefetch.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -54,6 +55,11 @@ public:
     void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vector3(0, 1, 0));
 
     Transform* parent() const { return _parent; }
+    // For loops that pose many transforms: starts loading what a pose write and a read check.
+    void PrefetchPose() const {
+        PrefetchRange(&_localPosition, static_cast<size_t>(reinterpret_cast<const char*>(&_worldStamp + 1) -
+                                                           reinterpret_cast<const char*>(&_localPosition)));
+    }
     Transform* root() const;
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(_children.size()); }
