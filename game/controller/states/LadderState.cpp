@@ -29,6 +29,7 @@ void LadderState::LookAtLadder() {
 }
 
 void LadderState::OnEnter() {
+    _goneBeforeEntry = Ladder() == nullptr;
     SetGravity(false);
     StateMachine.Rigidbody()->SetVelocity(Vector3(0.0f));
     SetAnimatorBool(AnimatorFields::IsClimbing, true);
@@ -40,8 +41,14 @@ void LadderState::OnEnter() {
 
 void LadderState::OnUpdate() {
     PlayerState::OnUpdate();
-    // A ladder destroyed without an exit message: keep the velocity until an event moves the state on.
-    if (!Ladder()) return;
+    if (!Ladder()) {
+        // Leaving is requested here, not on entry: a request made while a switch is applied is dropped.
+        // Without it the player would hang in the air with gravity off until the jump button.
+        if (_goneBeforeEntry) LeaveLadder();
+        // A ladder destroyed mid-climb without an exit message: keep the velocity until an event moves
+        // the state on.
+        return;
+    }
     Vector2 d = JoystickDirection();
     float climb = 0.0f;
     if (glm::dot(d, d) >= 1e-10f) {

@@ -31,6 +31,10 @@ private:
     void OnJumpPerformed();
     void OnLadderExited(engine::Collider* ladder);
     void OnGroundFound();
+
+    // The volume was left (or the ladder destroyed) after the climb was requested and before it began:
+    // the exit message came while nobody listened for it.
+    bool _goneBeforeEntry = false;
 };
 
 }  // namespace game

@@ -234,6 +234,36 @@ TEST(Ladder, ClimbingDownOntoAStepThatIsPartOfALadderGoesOn) {
     EXPECT_TRUE(w.Is<game::LadderState>());
 }
 
+TEST(Ladder, AVolumeLeftWhileTheClimbIsPendingIsNotClimbed) {
+    // The exit message arrives in the physics step that requested the climb, before the switch is
+    // applied; on the ground and in the air the player must not be left hanging on no ladder.
+    for (bool airborne : {false, true}) {
+        SCOPED_TRACE(airborne ? "in the air" : "on the ground");
+        ControllerWorld w("Ladder");
+        w.Place(kInTheVolume);
+        w.SetCamera(0, 0);
+        w.Step(3);
+        if (airborne) {
+            w.Click("JumpButton");
+            w.Step(5);
+            ASSERT_TRUE(w.Is<game::JumpState>());
+        }
+        game::LadderInteractionsHandler& relay = w.player().LadderInteractionsHandler();
+        engine::Collider* ladder = relay.EnteredLadder();
+        ASSERT_NE(ladder, nullptr);
+        w.Stick({0, 1});
+        ASSERT_TRUE(w.StepUntil(
+            [&] { return w.player().PendingState() == w.player().GetState<game::LadderState>(); }, 5));
+        relay.OnLadderExited(ladder);
+        w.Stick({0, 0});
+        w.Step(3);
+        EXPECT_FALSE(w.Is<game::LadderState>());
+        EXPECT_EQ(w.Is<game::WalkState>(), !airborne);
+        EXPECT_EQ(w.Is<game::FallState>(), airborne);
+        EXPECT_EQ(w.body().useGravity, airborne);
+    }
+}
+
 TEST(Ladder, ABotPassingTheVolumeChangesNothing) {
     ControllerWorld w("Ladder");
     w.Place({5, 0, 0});  // the player is elsewhere
