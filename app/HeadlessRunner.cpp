@@ -41,6 +41,8 @@ bool WriteReport(const std::string& target, const nlohmann::json& report) {
 
 int RunHeadless(const Options& options) {
     engine::Application::SetHeadless(true);
+    // The screen the layout is made for: pointer steps recorded in a window replay alike at its size.
+    engine::Screen::SetSize(options.width, options.height);
     engine::SimulatedClock clock;
     std::unique_ptr<engine::OffsetLocalTimeSource> localTime;
     if (!options.now.empty()) {

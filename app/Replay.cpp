@@ -13,6 +13,7 @@
 #include "engine/platform/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
 
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kJoystickPath = "MainCanvas/Controls/Joystick";
 // The replay's presses use their own touch id so they never collide with a real finger or the mouse.
 constexpr int kReplayPointer = 4242;
+// The pointer that "pointer" lines move: one of its own, so a replayed drag never meets a replayed click.
+constexpr int kReplayDragPointer = 4243;
 
 bool Number(const json& j, double& out) {
     if (!j.is_number()) return false;
@@ -65,8 +68,10 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
         if (e.t < last) return fail("\"t\" goes backwards");
         last = e.t;
         int kinds = 0;
-        for (const char* k : {"joystick", "click", "key", "drag", "pause", "quit", "teleport"}) kinds += j.contains(k);
-        if (kinds != 1) return fail("expected exactly one of joystick, click, key, drag, pause, quit, teleport");
+        for (const char* k : {"joystick", "click", "key", "drag", "pointer", "pause", "quit", "teleport"})
+            kinds += j.contains(k);
+        if (kinds != 1)
+            return fail("expected exactly one of joystick, click, key, drag, pointer, pause, quit, teleport");
         if (j.contains("joystick")) {
             e.kind = ReplayEvent::Kind::Joystick;
             if (!Vec(j["joystick"], &e.vec2.x, 2)) return fail("\"joystick\" must be [x, y]");
@@ -90,6 +95,13 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
                 !Vec(d["from"], &e.from.x, 2) || !Vec(d["to"], &e.to.x, 2) || !Number(d["seconds"], e.seconds) ||
                 e.seconds < 0)
                 return fail("\"drag\" must be {\"from\": [x, y], \"to\": [x, y], \"seconds\": s}");
+        } else if (j.contains("pointer")) {
+            e.kind = ReplayEvent::Kind::Pointer;
+            const json& step = j["pointer"];
+            if (!step.is_string() || (step != "down" && step != "move" && step != "up") || !j.contains("at") ||
+                !Vec(j["at"], &e.vec2.x, 2))
+                return fail("\"pointer\" must be \"down\", \"move\" or \"up\", with \"at\": [x, y]");
+            e.text = step.get<std::string>();
         } else if (j.contains("pause")) {
             e.kind = ReplayEvent::Kind::Pause;
             if (!j["pause"].is_boolean()) return fail("\"pause\" must be true or false");
@@ -119,7 +131,8 @@ std::optional<std::vector<ReplayEvent>> LoadReplay(const std::string& path, std:
 
 std::string ToJsonLine(const ReplayEvent& e) {
     json j;
-    j["t"] = std::round(e.t * 1e4) / 1e4;
+    // To the microsecond: well within the driver's slack, so a line lands in the frame it was written in.
+    j["t"] = std::round(e.t * 1e6) / 1e6;
     switch (e.kind) {
         case ReplayEvent::Kind::Joystick: j["joystick"] = {e.vec2.x, e.vec2.y}; break;
         case ReplayEvent::Kind::Click: j["click"] = e.text; break;
@@ -129,6 +142,10 @@ std::string ToJsonLine(const ReplayEvent& e) {
             break;
         case ReplayEvent::Kind::Drag:
             j["drag"] = {{"from", {e.from.x, e.from.y}}, {"to", {e.to.x, e.to.y}}, {"seconds", e.seconds}};
+            break;
+        case ReplayEvent::Kind::Pointer:
+            j["pointer"] = e.text;
+            j["at"] = {e.vec2.x, e.vec2.y};
             break;
         case ReplayEvent::Kind::Pause: j["pause"] = e.flag; break;
         case ReplayEvent::Kind::Quit: j["quit"] = true; break;
@@ -203,6 +220,17 @@ void ReplayDriver::Start(const ReplayEvent& e) {
             InputFeed::MouseDown(engine::PointerButton::Primary, e.from);
             _drag = e;
             _dragStart = e.t;
+            return;
+        case ReplayEvent::Kind::Pointer:
+            if (e.text == "down") {
+                InputFeed::PointerDown(kReplayDragPointer, e.vec2);
+                _pointerDown = true;
+            } else if (e.text == "move") {
+                InputFeed::PointerMove(kReplayDragPointer, e.vec2);
+            } else {
+                InputFeed::PointerUp(kReplayDragPointer, e.vec2);
+                _pointerDown = false;
+            }
             return;
         case ReplayEvent::Kind::Pause:
             if (pauseHandler)
@@ -286,6 +314,55 @@ void Recorder::Frame(double gameTime) {
         e.flag = space;
         Write(e);
     }
+    Pointers(gameTime);
+}
+
+void Recorder::WritePointer(double gameTime, const char* step, engine::Vector2 at) {
+    ReplayEvent e = At(ReplayEvent::Kind::Pointer, gameTime);
+    e.text = step;
+    e.vec2 = at;
+    Write(e);
+}
+
+void Recorder::Pointers(double gameTime) {
+    using engine::InputEvent;
+    engine::EventSystem* events = engine::EventSystem::current();
+    if (!events) return;
+    auto startsWriting = [&](engine::Vector2 at) {
+        engine::Vector2 moved = at - _gesture->held.front();
+        return glm::dot(moved, moved) >= _gesture->threshold * _gesture->threshold;
+    };
+    auto flush = [&] {
+        for (size_t i = 0; i < _gesture->held.size(); ++i)
+            WritePointer(gameTime, i == 0 ? "down" : "move", _gesture->held[i]);
+        _gesture->held.clear();
+        _gesture->written = true;
+    };
+    for (const InputEvent& e : engine::InputFeed::FrameEvents()) {
+        if (e.type == InputEvent::Type::PointerDown) {
+            if (_gesture || e.button != engine::PointerButton::Primary) continue;
+            engine::GameObject* target = events->DragTargetAt(e.position);
+            if (!target || target->GetComponent<engine::Joystick>()) continue;
+            _gesture = Gesture{e.pointerId, false, events->dragThreshold, {e.position}};
+        } else if (_gesture && e.pointerId == _gesture->id) {
+            if (e.type == InputEvent::Type::PointerMove) {
+                if (_gesture->written)
+                    WritePointer(gameTime, "move", e.position);
+                else
+                    _gesture->held.push_back(e.position);
+            } else if (e.type == InputEvent::Type::PointerUp) {
+                // A drag that began and ended since the last frame: the threshold says it was one.
+                if (!_gesture->written) {
+                    bool dragged = startsWriting(e.position);
+                    for (engine::Vector2 p : _gesture->held) dragged = dragged || startsWriting(p);
+                    if (dragged) flush();
+                }
+                if (_gesture->written) WritePointer(gameTime, "up", e.position);
+                _gesture.reset();
+            }
+        }
+    }
+    if (_gesture && !_gesture->written && events->DragTarget(_gesture->id)) flush();
 }
 
 void Recorder::Pause(double gameTime, bool paused) {

@@ -1,8 +1,11 @@
 #pragma once
 // Timed input as JSON lines, for --replay and --record. Each line has "t" (game seconds, never
-// decreasing) and one of: "joystick": [x, y] (held until changed; [0, 0] releases), "click": "Path/To/Button",
-// "key": "Space" with "down": true|false, "drag": {"from": [x, y], "to": [x, y], "seconds": s} (primary
-// pointer, screen pixels, origin bottom-left), "pause": true|false, "quit": true, "teleport": [x, y, z].
+// decreasing) and one of:
+//   "joystick": [x, y] (held until changed; [0, 0] releases), "click": "Path/To/Button",
+//   "key": "Space" with "down": true|false,
+//   "drag": {"from": [x, y], "to": [x, y], "seconds": s} (primary pointer, screen pixels from bottom-left),
+//   "pointer": "down"|"move"|"up" with "at": [x, y] (one step of a pointer, screen pixels; --record writes
+//   drags so), "pause": true|false, "quit": true, "teleport": [x, y, z].
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,12 +21,12 @@ class Scene;
 namespace app {
 
 struct ReplayEvent {
-    enum class Kind { Joystick, Click, Key, Drag, Pause, Quit, Teleport };
+    enum class Kind { Joystick, Click, Key, Drag, Pointer, Pause, Quit, Teleport };
     double t = 0;
     Kind kind = Kind::Quit;
-    engine::Vector2 vec2{0.0f};  // joystick
+    engine::Vector2 vec2{0.0f};  // joystick, pointer position
     engine::Vector3 vec3{0.0f};  // teleport
-    std::string text;            // click path, key name
+    std::string text;            // click path, key name, pointer step
     bool flag = false;           // key down, pause
     engine::Vector2 from{0.0f}, to{0.0f};
     double seconds = 0;
@@ -41,7 +44,7 @@ public:
     ReplayDriver(std::vector<ReplayEvent> events, engine::Runtime& runtime);
     // Applies every event whose time has come; called from the runtime's platform event pump.
     void Apply(double gameTime);
-    bool Finished() const { return _next >= _events.size() && !_drag && !_pendingRelease; }
+    bool Finished() const { return _next >= _events.size() && !_drag && !_pendingRelease && !_pointerDown; }
     bool QuitRequested() const { return _quit; }
     // Where "pause" lines go; by default straight to the runtime.
     std::function<void(bool)> pauseHandler;
@@ -56,26 +59,39 @@ private:
     engine::Vector2 _releaseAt{0.0f};
     std::optional<ReplayEvent> _drag;
     double _dragStart = 0;
+    bool _pointerDown = false;
 };
 
-// Writes what the player does (joystick, buttons clicked, keys, pause, quit) as replay lines.
+// Writes what the player does (joystick, buttons clicked, keys, drags, pause, quit) as replay lines.
 class Recorder {
 public:
     explicit Recorder(const std::string& path);
     bool ok() const { return _ok; }
     void Attach(engine::Scene& scene);  // subscribes to every button's click
-    void Frame(double gameTime);        // samples the joystick and the keys
+    void Frame(double gameTime);        // samples the joystick, the keys and the frame's pointer steps
     void Pause(double gameTime, bool paused);
     void Quit(double gameTime);
 
 private:
     void Write(const ReplayEvent& e);
+    void Pointers(double gameTime);
+    void WritePointer(double gameTime, const char* step, engine::Vector2 at);
     std::string _path;
     bool _ok = false;
     engine::Vector2 _stick{0.0f};
     bool _space = false;
     engine::Scene* _scene = nullptr;
     std::string _buffer;
+    // A primary press on something that drags (other than the joystick, whose direction is written on
+    // its own). Its steps are held until it passes the drag threshold, then written from the press on; a
+    // press released before that is dropped, as a click is written as one.
+    struct Gesture {
+        int id = 0;
+        bool written = false;
+        float threshold = 0.0f;
+        std::vector<engine::Vector2> held;  // the press, then the moves not written yet
+    };
+    std::optional<Gesture> _gesture;
 };
 
 }  // namespace app

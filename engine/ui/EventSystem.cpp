@@ -147,6 +147,10 @@ GameObject* EventSystem::DragTarget(int pointerId) const {
     return r && r->dragging ? r->dragTarget.Get() : nullptr;
 }
 
+GameObject* EventSystem::DragTargetAt(Vector2 screenPoint) {
+    return HandlerAbove<IDragHandler>(RaycastTop(screenPoint));
+}
+
 PointerEventData EventSystem::Data(const PointerRecord& r, Vector2 position, Vector2 delta) const {
     PointerEventData d;
     d.pointerId = r.id;

@@ -36,7 +36,10 @@ public:
     bool IsPointerOverUI(int pointerId);
     // The object that received the pointer-down of a pressed pointer (null if none or released).
     GameObject* PressTarget(int pointerId) const;
+    // The object a pressed pointer drags, once it has passed the drag threshold (null before, or if none).
     GameObject* DragTarget(int pointerId) const;
+    // The object that a press at a screen point would drag, or null.
+    GameObject* DragTargetAt(Vector2 screenPoint);
 
     void AddCanvas(Canvas* canvas);
     void RemoveCanvas(Canvas* canvas);

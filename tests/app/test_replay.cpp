@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -20,23 +21,29 @@ TEST(ReplayTest, ParsesEveryKindAndRoundTrips) {
         "{\"t\": 0.5, \"click\": \"MainCanvas/Controls/JumpButton\"}\r\n"
         "{\"t\": 0.5, \"key\": \"Space\", \"down\": true}\n"
         "{\"t\": 1, \"drag\": {\"from\": [10, 20], \"to\": [110, 20], \"seconds\": 0.25}}\n"
+        "{\"t\": 1.016667, \"pointer\": \"down\", \"at\": [5, 6]}\n"
         "{\"t\": 2, \"pause\": true}\n"
         "{\"t\": 2, \"teleport\": [1, 2, 3]}\n"
         "{\"t\": 3, \"quit\": true}\n";
     std::string error;
     auto events = ParseReplay(text, "r.jsonl", error);
     ASSERT_TRUE(events) << error;
-    ASSERT_EQ(events->size(), 7u);
+    ASSERT_EQ(events->size(), 8u);
     EXPECT_EQ((*events)[0].kind, ReplayEvent::Kind::Joystick);
     EXPECT_EQ((*events)[1].text, "MainCanvas/Controls/JumpButton");
     EXPECT_TRUE((*events)[2].flag);
     EXPECT_FLOAT_EQ((*events)[3].to.x, 110.0f);
-    EXPECT_EQ((*events)[6].kind, ReplayEvent::Kind::Quit);
+    EXPECT_EQ((*events)[4].kind, ReplayEvent::Kind::Pointer);
+    EXPECT_EQ((*events)[4].text, "down");
+    EXPECT_FLOAT_EQ((*events)[4].vec2.y, 6.0f);
+    EXPECT_EQ((*events)[7].kind, ReplayEvent::Kind::Quit);
     std::string again;
     for (auto& e : *events) again += app::ToJsonLine(e) + "\n";
     auto reparsed = ParseReplay(again, "again", error);
     ASSERT_TRUE(reparsed) << error;
-    EXPECT_EQ(reparsed->size(), events->size());
+    ASSERT_EQ(reparsed->size(), events->size());
+    // Times survive to the microsecond, so a recorded line is replayed in the frame it was written in.
+    for (size_t i = 0; i < events->size(); ++i) EXPECT_NEAR((*reparsed)[i].t, (*events)[i].t, 5e-7) << i;
 }
 
 TEST(ReplayTest, RefusesBadLinesNamingTheLine) {
@@ -55,6 +62,8 @@ TEST(ReplayTest, RefusesBadLinesNamingTheLine) {
         {"{\"t\": 0, \"key\": \"Hyper\", \"down\": true}", "unknown key \"Hyper\""},
         {"{\"t\": 0, \"key\": \"Space\"}", "needs \"down\""},
         {"{\"t\": 0, \"drag\": {\"from\": [0, 0]}}", "\"drag\" must be"},
+        {"{\"t\": 0, \"pointer\": \"hover\", \"at\": [0, 0]}", "\"pointer\" must be"},
+        {"{\"t\": 0, \"pointer\": \"down\"}", "\"pointer\" must be"},
         {"{\"t\": 0, \"teleport\": [1, 2, \"x\"]}", "\"teleport\" must be [x, y, z]"},
         {"{\"t\": 1e999, \"quit\": true}", "r:1:"},
     };
@@ -98,4 +107,54 @@ TEST(ReplayTest, HeadlessRunEndsAtTheReplaysQuitAndTracesEveryStep) {
     std::ofstream(dir.File("bad.jsonl")) << "{\"t\": 1}\n";
     out.clear();
     EXPECT_EQ(RunGame("--headless --data-dir " + dir.path() + " --replay " + dir.File("bad.jsonl"), out), 2);
+}
+
+TEST(ReplayTest, ARecordedCameraDragReplaysToTheSameRun) {
+    // The drag turns the camera before the walk, so the walk's direction shows whether it was replayed.
+    testsupport::TempDir dir;
+    const char* walk =
+        "{\"t\": 1.4, \"joystick\": [0, 1]}\n{\"t\": 2.4, \"joystick\": [0, 0]}\n"
+        "{\"t\": 2.6, \"quit\": true}\n";
+    std::ofstream(dir.File("session.jsonl"))
+        << "{\"t\": 0.3, \"drag\": {\"from\": [300, 450], \"to\": [1100, 420], \"seconds\": 0.8}}\n"
+        << walk;
+    std::ofstream(dir.File("walk.jsonl")) << walk;
+    auto run = [&](const std::string& name, const std::string& replay, const std::string& extra = "") {
+        std::string out;
+        int status = RunGame("--headless --seed 7 --mute --data-dir " + dir.File(name) + " --replay " +
+                                 dir.File(replay) + " --report - " + extra,
+                             out);
+        EXPECT_EQ(status, 0) << name << ": " << out;
+        return nlohmann::json::parse(out, nullptr, false);
+    };
+    auto session = run("session", "session.jsonl", "--record " + dir.File("recording.jsonl"));
+    auto replayed = run("replayed", "recording.jsonl");
+    auto walked = run("walked", "walk.jsonl");
+    ASSERT_TRUE(session.is_object() && replayed.is_object() && walked.is_object());
+    EXPECT_GT(std::abs(session["cameraYaw"].get<double>()), 3.0);
+    EXPECT_EQ(walked["cameraYaw"].get<double>(), 0.0);
+    EXPECT_NEAR(replayed["cameraYaw"].get<double>(), session["cameraYaw"].get<double>(), 1e-4);
+    double apart = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(replayed["playerPosition"][i].get<double>(), session["playerPosition"][i].get<double>(),
+                    1e-3)
+            << i;
+        double here = session["playerPosition"][i].get<double>(),
+               there = walked["playerPosition"][i].get<double>();
+        apart += std::abs(here - there);
+    }
+    EXPECT_GT(apart, 0.1);  // the turned camera sent the walk elsewhere
+    // The drag went into the recording as pointer steps, the walk as joystick lines.
+    std::ifstream in(dir.File("recording.jsonl"));
+    int downs = 0, moves = 0, ups = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (!j.contains("pointer")) continue;
+        downs += j["pointer"] == "down";
+        moves += j["pointer"] == "move";
+        ups += j["pointer"] == "up";
+    }
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    EXPECT_GT(moves, 20);
 }

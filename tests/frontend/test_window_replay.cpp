@@ -17,8 +17,9 @@ using frontendtest::RunGame;
 
 namespace {
 
-// Walks, turns, jumps, changes skin and walks again on the shipped scene.
+// Walks, turns the camera, jumps, changes skin and walks again on the shipped scene.
 const char* kSession = R"({"t": 0.2, "joystick": [0, 1]}
+{"t": 0.3, "drag": {"from": [80, 140], "to": [250, 130], "seconds": 0.4}}
 {"t": 0.8, "key": "Space", "down": true}
 {"t": 0.9, "key": "Space", "down": false}
 {"t": 1.2, "joystick": [0.7, 0.7]}
@@ -35,11 +36,9 @@ nlohmann::json Play(const testsupport::TempDir& dir, const std::string& name, co
     GameOptions o;
     const std::string report = dir.File(name + ".json");
     o.args = {"--replay", replay, "--report", report, "--seed", "7", "--mute", "--data-dir", dir.File(name)};
-    if (windowed) {
-        o.args.insert(o.args.end(), {"--size", "320x180"});
-    } else {
-        o.args.push_back("--headless");
-    }
+    // Headless on the window's screen size too, so the drag's pixels mean the same in both.
+    o.args.insert(o.args.end(), {"--size", "320x180"});
+    if (!windowed) o.args.push_back("--headless");
     if (!record.empty()) o.args.insert(o.args.end(), {"--record", record});
     o.timeoutSeconds = 120;
     GameRun run = RunGame(o);
@@ -56,6 +55,7 @@ void ExpectSameRun(const nlohmann::json& a, const nlohmann::json& b, const std::
                             "adverts", "errors"})
         EXPECT_EQ(a[key], b[key]) << key;
     EXPECT_NEAR(a["gameSeconds"].get<double>(), b["gameSeconds"].get<double>(), 1e-6);
+    EXPECT_NEAR(a["cameraYaw"].get<double>(), b["cameraYaw"].get<double>(), 1e-4);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(a["playerPosition"][i].get<double>(), b["playerPosition"][i].get<double>(), 1e-3) << i;
 }
@@ -80,6 +80,7 @@ TEST(WindowReplay, PlaysLikeHeadlessAndItsRecordingReplaysToTheSameReport) {
     for (int i = 0; i < 3; ++i)
         moved += std::abs(headless["playerPosition"][i].get<double>() - idle["playerPosition"][i].get<double>());
     EXPECT_GT(moved, 0.5);
+    EXPECT_GT(std::abs(headless["cameraYaw"].get<double>()), 1.0);  // the drag turned the camera
     ExpectSameRun(headless, windowed, "the replay in a window and headless");
 
     auto replayed = Play(dir, "replayed", recording, false);
