@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -38,7 +39,8 @@ bool Vec(const json& j, float* out, size_t n) {
     if (!j.is_array() || j.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
         double v;
-        if (!Number(j[i], v)) return false;
+        // Past a float's range the value would turn infinite, then into NaN on the way.
+        if (!Number(j[i], v) || std::abs(v) > std::numeric_limits<float>::max()) return false;
         out[i] = static_cast<float>(v);
     }
     return true;

@@ -59,6 +59,7 @@ TEST(ReplayTest, RefusesBadLinesNamingTheLine) {
         {"{\"t\": 0}", "r:1: expected exactly one of"},
         {"{\"t\": 0, \"quit\": true, \"pause\": true}", "expected exactly one of"},
         {"{\"t\": 0, \"joystick\": [0]}", "\"joystick\" must be [x, y]"},
+        {"{\"t\": 0, \"joystick\": [7.7e64, 8]}", "\"joystick\" must be [x, y]"},  // beyond a float
         {"{\"t\": 0, \"key\": \"Hyper\", \"down\": true}", "unknown key \"Hyper\""},
         {"{\"t\": 0, \"key\": \"Space\"}", "needs \"down\""},
         {"{\"t\": 0, \"drag\": {\"from\": [0, 0]}}", "\"drag\" must be"},
