@@ -46,7 +46,7 @@ std::optional<Json> Resources::ReadJson(const std::string& relative, std::string
     if (!text) return std::nullopt;
     try {
         return Json::parse(*text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
         if (error) *error = relative + ": not valid JSON: " + e.what();
         return std::nullopt;
     }

@@ -299,7 +299,7 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
         SetError(error, fileLabel + ": not valid JSON: " + e.what());
         return nullptr;
     }

@@ -96,6 +96,11 @@ TEST(BadContent, TheHeadlessGameNamesTheFaultAndExits1) {
              Replace(root + "/prefabs/PlacedUnit.json", R"("unitNumber": 0)", R"("unitNumber": "zero")");
          },
          {"prefabs/PlacedUnit.json", "/components/0/unitNumber", "expected an integer, found a string"}},
+        {"a prefab with a number out of any range",
+         [](const std::string& root) {
+             Replace(root + "/prefabs/PlacedUnit.json", R"("unitNumber": 0)", R"("unitNumber": 1e999)");
+         },
+         {"prefabs/PlacedUnit.json: not valid JSON"}},
         {"a sound description that is missing",
          [](const std::string& root) {
              Replace(root + "/prefabs/PlacedUnit.json", R"("clip": {"frequency": 880, "duration": 0.1})",

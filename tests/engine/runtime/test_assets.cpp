@@ -193,6 +193,8 @@ TEST_F(AssetsTest, ContentErrorsNameFilePathAndExpectation) {
          "prefab \"prefabs/Loop.json\" refers to itself"},
         {R"({"objects": [{"name": "A", "colour": 1}]})", "/objects/0/colour: unknown object key"},
         {R"({"objects": [)", "test.json: not valid JSON"},
+        {R"({"objects": [{"name": "A", "transform": {"position": [0, 1e400, 0]}}]})",
+         "test.json: not valid JSON"},  // a number no double holds
         {R"([1, 2])", "test.json: /: expected a scene object, found an array"},
     };
     for (const auto& c : cases) {
