@@ -224,15 +224,13 @@ void ReplayDriver::Start(const ReplayEvent& e) {
             _dragStart = e.t;
             return;
         case ReplayEvent::Kind::Pointer:
-            if (e.text == "down") {
+            // Nothing kept: a replay that ends with the pointer held (a recording cut short) ends all the same.
+            if (e.text == "down")
                 InputFeed::PointerDown(kReplayDragPointer, e.vec2);
-                _pointerDown = true;
-            } else if (e.text == "move") {
+            else if (e.text == "move")
                 InputFeed::PointerMove(kReplayDragPointer, e.vec2);
-            } else {
+            else
                 InputFeed::PointerUp(kReplayDragPointer, e.vec2);
-                _pointerDown = false;
-            }
             return;
         case ReplayEvent::Kind::Pause:
             if (pauseHandler)

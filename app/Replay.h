@@ -44,7 +44,7 @@ public:
     ReplayDriver(std::vector<ReplayEvent> events, engine::Runtime& runtime);
     // Applies every event whose time has come; called from the runtime's platform event pump.
     void Apply(double gameTime);
-    bool Finished() const { return _next >= _events.size() && !_drag && !_pendingRelease && !_pointerDown; }
+    bool Finished() const { return _next >= _events.size() && !_drag && !_pendingRelease; }
     bool QuitRequested() const { return _quit; }
     // Where "pause" lines go; by default straight to the runtime.
     std::function<void(bool)> pauseHandler;
@@ -59,7 +59,6 @@ private:
     engine::Vector2 _releaseAt{0.0f};
     std::optional<ReplayEvent> _drag;
     double _dragStart = 0;
-    bool _pointerDown = false;
 };
 
 // Writes what the player does (joystick, buttons clicked, keys, drags, pause, quit) as replay lines.

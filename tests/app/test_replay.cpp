@@ -158,4 +158,10 @@ TEST(ReplayTest, ARecordedCameraDragReplaysToTheSameRun) {
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(ups, 1);
     EXPECT_GT(moves, 20);
+    // Cut short while the pointer is held, a recording still ends the run.
+    std::ofstream(dir.File("cut.jsonl")) << "{\"t\": 0.1, \"pointer\": \"down\", \"at\": [600, 400]}\n"
+                                         << "{\"t\": 0.2, \"pointer\": \"move\", \"at\": [700, 400]}\n";
+    auto cut = run("cut", "cut.jsonl");
+    ASSERT_TRUE(cut.is_object());
+    EXPECT_LT(cut["gameSeconds"].get<double>(), 1.0);
 }
