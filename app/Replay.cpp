@@ -328,9 +328,9 @@ void Recorder::Pointers(double gameTime) {
     using engine::InputEvent;
     engine::EventSystem* events = engine::EventSystem::current();
     if (!events) return;
-    auto startsWriting = [&](engine::Vector2 at) {
+    auto passedThreshold = [&](engine::Vector2 at) {
         engine::Vector2 moved = at - _gesture->held.front();
-        return glm::dot(moved, moved) >= _gesture->threshold * _gesture->threshold;
+        return glm::dot(moved, moved) >= events->dragThreshold * events->dragThreshold;
     };
     auto flush = [&] {
         for (size_t i = 0; i < _gesture->held.size(); ++i)
@@ -343,7 +343,7 @@ void Recorder::Pointers(double gameTime) {
             if (_gesture || e.button != engine::PointerButton::Primary) continue;
             engine::GameObject* target = events->DragTargetAt(e.position);
             if (!target || target->GetComponent<engine::Joystick>()) continue;
-            _gesture = Gesture{e.pointerId, false, events->dragThreshold, {e.position}};
+            _gesture = Gesture{e.pointerId, false, {e.position}};
         } else if (_gesture && e.pointerId == _gesture->id) {
             if (e.type == InputEvent::Type::PointerMove) {
                 if (_gesture->written)
@@ -353,8 +353,8 @@ void Recorder::Pointers(double gameTime) {
             } else if (e.type == InputEvent::Type::PointerUp) {
                 // A drag that began and ended since the last frame: the threshold says it was one.
                 if (!_gesture->written) {
-                    bool dragged = startsWriting(e.position);
-                    for (engine::Vector2 p : _gesture->held) dragged = dragged || startsWriting(p);
+                    bool dragged = passedThreshold(e.position);
+                    for (engine::Vector2 p : _gesture->held) dragged = dragged || passedThreshold(p);
                     if (dragged) flush();
                 }
                 if (_gesture->written) WritePointer(gameTime, "up", e.position);

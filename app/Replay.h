@@ -87,7 +87,6 @@ private:
     struct Gesture {
         int id = 0;
         bool written = false;
-        float threshold = 0.0f;
         std::vector<engine::Vector2> held;  // the press, then the moves not written yet
     };
     std::optional<Gesture> _gesture;

@@ -2,6 +2,7 @@
 // A hint that memory will be read soon. Loops over many objects, each in heap blocks of its own, issue it
 // a few items ahead so the cache misses of several items overlap instead of each stalling in turn.
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -13,12 +14,12 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
-// Every cache line of [p, p + bytes).
+// Every cache line that [p, p + bytes) touches, each once.
 inline void PrefetchRange(const void* p, size_t bytes) {
-    constexpr size_t kLine = 64;
-    const char* c = static_cast<const char*>(p);
-    for (size_t at = 0; at < bytes; at += kLine) Prefetch(c + at);
-    if (bytes) Prefetch(c + bytes - 1);
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p), end = begin + bytes;
+    for (uintptr_t line = begin & ~(kLine - 1); line < end; line += kLine)
+        Prefetch(reinterpret_cast<const void*>(line));
 }
 
 }  // namespace engine
