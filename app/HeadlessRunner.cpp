@@ -9,10 +9,11 @@
 #include "app/Trace.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/Runtime.h"
-#include "engine/platform/RunReport.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/runtime/RunReport.h"
 #include "engine/platform/Signals.h"
 
 namespace app {

@@ -10,16 +10,17 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/MainLoop.h"
-#include "engine/platform/RunReport.h"
-#include "engine/platform/Runtime.h"
-#include "engine/platform/SdlAudioBackend.h"
-#include "engine/platform/SdlClock.h"
-#include "engine/platform/SdlEventPump.h"
-#include "engine/platform/SdlFile.h"
-#include "engine/platform/SdlWindow.h"
+#include "engine/runtime/MainLoop.h"
+#include "engine/runtime/RunReport.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/backends/sdl/SdlAudioBackend.h"
+#include "engine/backends/sdl/SdlClock.h"
+#include "engine/backends/sdl/SdlEventPump.h"
+#include "engine/backends/sdl/SdlFile.h"
+#include "engine/backends/sdl/SdlWindow.h"
 #include "engine/platform/Signals.h"
 #include "engine/platform/WebStorage.h"
 #include "engine/render/Renderer.h"
@@ -149,13 +150,13 @@ bool WindowedRunner::Frame() {
     _pump->Pump();
     for (engine::Vector2 press : _pump->TakeMenuPresses()) {
         switch (_menu.HitTest(press)) {
-            case engine::PauseMenu::Choice::Resume:
+            case PauseMenu::Choice::Resume:
                 _pump->SetMenuOpen(false);
                 break;
-            case engine::PauseMenu::Choice::Quit:
+            case PauseMenu::Choice::Quit:
                 _done = true;
                 break;
-            case engine::PauseMenu::Choice::None:
+            case PauseMenu::Choice::None:
                 break;
         }
     }

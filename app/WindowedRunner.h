@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/Options.h"
-#include "engine/render/PauseMenu.h"
+#include "app/PauseMenu.h"
 
 namespace engine {
 class Runtime;
@@ -61,7 +61,7 @@ private:
     std::unique_ptr<engine::Runtime> _runtime;
     std::unique_ptr<engine::SdlEventPump> _pump;
     std::unique_ptr<engine::OffsetLocalTimeSource> _localTime;
-    engine::PauseMenu _menu;
+    PauseMenu _menu;
     std::unique_ptr<class Recorder> _recorder;
     // With --replay the game runs on a steady clock, 1/60 s per frame as headless does, so a replay plays
     // the same here as there; the window is still paced by the wall clock.

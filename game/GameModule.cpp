@@ -1,16 +1,17 @@
 #include "game/GameModule.h"
 
-#include "engine/EngineModule.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/platform/RunReport.h"
+#include "engine/runtime/RunReport.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Scene.h"
-#include "game/controller/KeyboardControls.h"
+#include "game/ui/KeyboardControls.h"
 #include "game/controller/PlayerStateMachine.h"
 #include "game/controller/state_machine/StateTypeName.h"
 #include "game/economy/CoinsManager.h"
 #include "game/controller/ButtonHighlighter.h"
 #include "game/controller/CameraRotation.h"
+#include "game/controller/FollowCamera.h"
 #include "game/controller/InputCamera.h"
 #include "game/controller/Ladder.h"
 #include "game/controller/PlayerStateMachine.h"
@@ -56,6 +57,7 @@ void RegisterGame() {
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");
     ComponentRegistry::Register<InputCamera>("InputCamera");
     ComponentRegistry::Register<CameraRotation>("CameraRotation");
+    ComponentRegistry::Register<FollowCamera>("FollowCamera");
     // economy
     ComponentRegistry::Register<Save>("Save");
     ComponentRegistry::Register<CoinsManager>("CoinsManager");

@@ -18,7 +18,7 @@
 #include "engine/core/ProcessState.h"
 #include "engine/core/Time.h"
 #include "engine/platform/PreferencesStore.h"
-#include "engine/platform/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/ui/Joystick.h"
 #include "game/GameModule.h"
 #include "game/economy/Save.h"

@@ -12,9 +12,14 @@ Registry& Get() {
     static Registry r;
     return r;
 }
+const char* RegisteredName(const std::type_info& type) {
+    const ComponentType* t = ComponentRegistry::Find(type);
+    return t ? t->name.c_str() : nullptr;
+}
 }  // namespace
 
 void ComponentRegistry::Add(std::type_index type, ComponentType info) {
+    Component::SetTypeNameLookup(&RegisteredName);
     auto shared = std::make_shared<ComponentType>(std::move(info));
     Get().byName[shared->name] = shared;
     Get().byType[type] = shared;

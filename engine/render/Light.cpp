@@ -6,8 +6,10 @@
 
 namespace engine {
 
-Light* Light::main() {
-    RenderSet* set = RenderSet::Of(Scene::Active());
+Light* Light::main() { return MainOf(Scene::Active()); }
+
+Light* Light::MainOf(Scene* scene) {
+    RenderSet* set = RenderSet::Of(scene);
     if (!set) return nullptr;
     for (Light* l : set->lights)
         if (l->isActiveAndEnabled()) return l;

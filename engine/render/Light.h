@@ -24,6 +24,7 @@ public:
 
     // The first enabled light of the active scene, or null.
     static Light* main();
+    static Light* MainOf(Scene* scene);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -6,9 +6,11 @@
 
 namespace engine {
 
-const Environment& RenderSettings::Current() {
+const Environment& RenderSettings::Current() { return Of(Scene::Active()); }
+
+const Environment& RenderSettings::Of(Scene* scene) {
     static const Environment defaults;
-    RenderSet* set = RenderSet::Of(Scene::Active());
+    RenderSet* set = RenderSet::Of(scene);
     if (set)
         for (RenderSettings* s : set->settings)
             if (s->isActiveAndEnabled()) return *s;

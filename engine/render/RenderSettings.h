@@ -35,6 +35,7 @@ class RenderSettings : public Component, public Environment {
 public:
     // The active scene's settings (the first enabled RenderSettings), or the defaults.
     static const Environment& Current();
+    static const Environment& Of(Scene* scene);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/PauseMenu.h"
 #include "engine/render/RenderSet.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Shaders.h"
@@ -380,8 +380,8 @@ void Renderer::DrawInstances(const std::vector<Range>& ranges) {
     glBindVertexArray(0);
 }
 
-void Renderer::DrawSky(const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor) {
-    const Environment& env = RenderSettings::Current();
+void Renderer::DrawSky(const Environment& env, const Matrix4& viewProjection, const Vector3& sunDirection,
+                       const Vector3& sunColor) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
@@ -430,7 +430,7 @@ void Renderer::DrawUi(const UiGeometry& geometry, const Matrix4& matrix) {
     glBindVertexArray(0);
 }
 
-void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu* menu) {
+void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOverlay* overlay) {
     _stats = {};
     windowWidth = std::max(1, windowWidth);
     windowHeight = std::max(1, windowHeight);
@@ -442,9 +442,9 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu
     glDisable(GL_STENCIL_TEST);
     glFrontFace(GL_CW);  // our meshes wind outward-facing; the left-handed view shows them clockwise
     const GLuint sceneFbo = _samples ? _msaaFbo : _resolveFbo;
-    Camera* camera = scene ? Camera::main() : nullptr;
-    Light* light = scene ? Light::main() : nullptr;
-    const Environment& env = RenderSettings::Current();
+    Camera* camera = scene ? Camera::MainOf(scene) : nullptr;
+    Light* light = scene ? Light::MainOf(scene) : nullptr;
+    const Environment& env = RenderSettings::Of(scene);
     Vector3 sunDirection = math::Normalized(Vector3(0.35f, 0.8f, -0.45f));
     Vector3 sunColor(0.0f);
     if (light) {
@@ -495,12 +495,12 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) {
-        DrawSky(viewProjection, sunDirection, sunColor);
+        DrawSky(env, viewProjection, sunDirection, sunColor);
     } else {
         // No camera: a level view of the sky, so the window is never a black hole.
         Matrix4 level = glm::perspectiveLH_NO(60.0f * math::Deg2Rad,
                                               static_cast<float>(windowWidth) / windowHeight, 0.1f, 10.0f);
-        DrawSky(level, sunDirection, sunColor);
+        DrawSky(env, level, sunDirection, sunColor);
     }
 
     if (camera) {
@@ -565,9 +565,8 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu
     glDisable(GL_DEPTH_TEST);
     _ui.Clear();
     if (scene) _painter->PaintScreen(*scene, _ui);
-    if (menu) {
-        menu->Layout(windowWidth, windowHeight);
-        menu->Paint(_font, _ui);
+    if (overlay) {
+        overlay->Paint(windowWidth, windowHeight, _font, _ui);
     }
     DrawUi(_ui, glm::ortho(0.0f, static_cast<float>(windowWidth), 0.0f, static_cast<float>(windowHeight),
                            -1.0f, 1.0f));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Screen.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Gl.h"
@@ -21,7 +22,15 @@ namespace engine {
 class Scene;
 class Camera;
 class Light;
-class PauseMenu;
+struct Environment;
+
+// Drawn over everything, outside the scene (the front-end's pause panel): it shows while the scene is paused.
+class ScreenOverlay {
+public:
+    virtual ~ScreenOverlay() = default;
+    // Window pixels, origin bottom-left.
+    virtual void Paint(int windowWidth, int windowHeight, FontAtlas& font, UiGeometry& out) = 0;
+};
 
 struct RenderStats {
     int drawCalls = 0;
@@ -40,7 +49,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // One frame into the window's framebuffer (drawable pixels). scene may be null (sky only).
-    void Render(Scene* scene, int windowWidth, int windowHeight, PauseMenu* menu = nullptr);
+    void Render(Scene* scene, int windowWidth, int windowHeight, ScreenOverlay* overlay = nullptr);
     // The window's pixels as last drawn (call before the swap).
     Image8 ReadPixels(int windowWidth, int windowHeight) const;
 
@@ -83,7 +92,8 @@ private:
     void DrawInstances(const std::vector<Range>& ranges);
     // Moves every mesh bucket into the instance list as draws of at most kMaxInstancesPerDraw.
     void FlushBuckets(std::vector<Range>& ranges);
-    void DrawSky(const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor);
+    void DrawSky(const Environment& env, const Matrix4& viewProjection, const Vector3& sunDirection,
+                 const Vector3& sunColor);
     void DrawUi(const UiGeometry& geometry, const Matrix4& matrix);
     void UploadAtlas();
     // instances 0: a plain (not instanced) draw.

@@ -2,7 +2,6 @@
 
 #include <typeinfo>
 
-#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
@@ -67,10 +66,17 @@ void Component::CancelInvoke() {
     if (scene()) scene()->Routines().CancelInvokes(this);
 }
 
+namespace {
+// Set by the component registry, which sits above the scene: names as the content files spell them.
+Component::TypeNameLookup typeNameLookup = nullptr;
+}  // namespace
+
+void Component::SetTypeNameLookup(TypeNameLookup lookup) { typeNameLookup = lookup; }
+
 const char* Component::TypeName() const {
     if (!_typeName) {
-        const ComponentType* t = ComponentRegistry::Find(typeid(*this));
-        _typeName = t ? t->name.c_str() : typeid(*this).name();
+        const char* name = typeNameLookup ? typeNameLookup(typeid(*this)) : nullptr;
+        _typeName = name ? name : typeid(*this).name();
     }
     return _typeName;
 }

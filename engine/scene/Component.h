@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/routines/Routine.h"
 #include "engine/scene/Object.h"
@@ -52,6 +53,8 @@ public:
 
     // The registered type name (set by the component registry; the C++ type name otherwise).
     const char* TypeName() const;
+    using TypeNameLookup = const char* (*)(const std::type_info&);
+    static void SetTypeNameLookup(TypeNameLookup lookup);
 
     // Hooks.
     virtual void Awake() {}

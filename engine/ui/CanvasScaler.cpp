@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/platform/Application.h"
+#include "engine/core/Screen.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/platform/Application.h"
-#include "engine/render/Camera.h"
+#include "engine/core/Screen.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 

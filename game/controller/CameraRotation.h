@@ -4,7 +4,7 @@
 // the camera rig (the rig places the camera behind it). Angles in degrees; yaw about world up from +z
 // towards +x, pitch positive tilting the view down.
 #include "engine/core/Math.h"
-#include "engine/render/FollowCamera.h"
+#include "game/controller/FollowCamera.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
@@ -46,7 +46,7 @@ private:
     // Sets the follow target to Euler (pitch, yaw, its current roll).
     void ApplyRotation(float pitch, float yaw);
 
-    engine::Ref<engine::FollowCamera> _lookCamera;
+    engine::Ref<FollowCamera> _lookCamera;
     engine::Ref<InputCamera> _inputCamera;
     float sensitivity = 0.0f;
     float topClamp = 70.0f;

@@ -1,6 +1,7 @@
 #include "game/controller/InputCamera.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/platform/AdMediationSettings.h"
+#include "engine/services/ads/AdMediationSettings.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "game/economy/Save.h"

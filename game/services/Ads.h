@@ -11,7 +11,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/ProcessState.h"
-#include "engine/platform/AdMediation.h"
+#include "engine/services/ads/AdMediation.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/Button.h"
 

@@ -1,7 +1,7 @@
 #include "game/services/AnalyticsSDK.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/CrashReporter.h"
+#include "engine/services/analytics/CrashReporter.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/ProcessState.h"
-#include "engine/platform/AdMediation.h"
-#include "engine/platform/AnalyticsClient.h"
+#include "engine/services/ads/AdMediation.h"
+#include "engine/services/analytics/AnalyticsClient.h"
 #include "engine/scene/Component.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "game/services/CallRate.h"
 
-#include "engine/platform/InAppReview.h"
+#include "engine/services/review/InAppReview.h"
 
 namespace game {
 

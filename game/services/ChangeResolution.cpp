@@ -1,5 +1,6 @@
 #include "game/services/ChangeResolution.h"
 
+#include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
 
 namespace game {

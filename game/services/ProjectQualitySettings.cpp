@@ -1,5 +1,6 @@
 #include "game/services/ProjectQualitySettings.h"
 
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 

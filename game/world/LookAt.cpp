@@ -1,6 +1,6 @@
 #include "game/world/LookAt.h"
 
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Transform.h"
 
 namespace game {

@@ -8,7 +8,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/SilentAudioBackend.h"
-#include "engine/platform/SdlAudioBackend.h"
+#include "engine/backends/sdl/SdlAudioBackend.h"
 
 using namespace engine;
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "XvfbDisplay.h"
-#include "engine/EngineModule.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/SdlFile.h"
-#include "engine/platform/SdlWindow.h"
+#include "engine/backends/sdl/SdlFile.h"
+#include "engine/backends/sdl/SdlWindow.h"
 #include "engine/render/Renderer.h"
 #include "support/TestSupport.h"
 

@@ -12,11 +12,12 @@
 
 #include "GameProcess.h"
 #include "XvfbDisplay.h"
-#include "engine/EngineModule.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
-#include "engine/render/Camera.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "support/TestSupport.h"
 

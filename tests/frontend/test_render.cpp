@@ -3,11 +3,12 @@
 
 #include <cmath>
 
-#include "engine/EngineModule.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/SdlFile.h"
+#include "engine/backends/sdl/SdlFile.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Frustum.h"

@@ -8,16 +8,17 @@
 
 #include "XvfbDisplay.h"
 #include "app/WindowedRunner.h"
-#include "engine/EngineModule.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/ProcessState.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/Runtime.h"
-#include "engine/platform/SdlEventPump.h"
-#include "engine/platform/SdlWindow.h"
-#include "engine/render/PauseMenu.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/backends/sdl/SdlEventPump.h"
+#include "engine/backends/sdl/SdlWindow.h"
+#include "app/PauseMenu.h"
 #include "engine/render/Renderer.h"
 #include "support/TestSupport.h"
 
@@ -145,7 +146,7 @@ TEST_F(WindowTest, EscapeOpensThePauseMenuWhoseButtonsResumeAndQuit) {
             ASSERT_EQ(SDL_PushEvent(&e), 1);
         }
     };
-    PauseMenu layout;
+    app::PauseMenu layout;
     layout.Layout(640, 360);
 
     key(SDL_KEYDOWN);

@@ -15,8 +15,8 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/render/Camera.h"
-#include "engine/render/FollowCamera.h"
+#include "engine/scene/Camera.h"
+#include "game/controller/FollowCamera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
@@ -126,7 +126,7 @@ TEST_F(SceneContract, EveryNamedPathHoldsItsComponent) {
         With<Rigidbody>("Player", "Rigidbody"),
         With<CapsuleCollider>("Player", "CapsuleCollider"),
         Exists("Player/DragPoint"),
-        With<FollowCamera>("Main Camera", "the follow rig"),
+        With<game::FollowCamera>("Main Camera", "the follow rig"),
         With<game::CameraRotation>("Main Camera", "CameraRotation"),
         With<Camera>("Main Camera/Lens", "Camera"),
         With<Canvas>("GameCanvas", "Canvas"),
@@ -164,7 +164,7 @@ TEST_F(SceneContract, EveryNamedPathHoldsItsComponent) {
     EXPECT_GE(player.layer(), 0);
     EXPECT_EQ(game.Find("Main Camera/Lens"), game.S().FindWithTag("MainCamera"));
     EXPECT_EQ(Camera::main(), game.Find("Main Camera/Lens")->GetComponent<Camera>());
-    EXPECT_EQ(game.Find("Main Camera")->GetComponent<FollowCamera>()->follow.Get(),
+    EXPECT_EQ(game.Find("Main Camera")->GetComponent<game::FollowCamera>()->follow.Get(),
               player.transform()->Find("CameraTarget"));
     EXPECT_TRUE(Light::main());
     // The state machine started with its skins, wired to the on-screen controls.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineModule.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"

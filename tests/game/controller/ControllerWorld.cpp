@@ -8,10 +8,11 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/ProcessState.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
-#include "engine/render/FollowCamera.h"
+#include "game/controller/FollowCamera.h"
 #include "game/GameModule.h"
 #include "game/controller/CameraRotation.h"
 #include "game/controller/state_machine/StateTypeName.h"
@@ -76,7 +77,7 @@ void ControllerWorld::Place(const engine::Vector3& position, float yawDegrees) {
 
 void ControllerWorld::SetCamera(float yawDegrees, float pitchDegrees) {
     engine::GameObject& rig = Find("CameraRig");
-    rig.GetComponent<engine::FollowCamera>()->SetEnabled(false);
+    rig.GetComponent<game::FollowCamera>()->SetEnabled(false);
     rig.GetComponent<game::CameraRotation>()->SetEnabled(false);
     rig.transform()->SetRotation(engine::math::Euler(pitchDegrees, yawDegrees, 0));
 }

@@ -5,9 +5,10 @@
 #include <cmath>
 
 #include "ControllerWorld.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
-#include "engine/render/FollowCamera.h"
+#include "game/controller/FollowCamera.h"
 #include "game/controller/ButtonHighlighter.h"
 #include "game/controller/CameraRotation.h"
 #include "game/controller/InputCamera.h"

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "engine/core/ProcessState.h"
-#include "engine/platform/AdMediationOverlay.h"
-#include "engine/platform/AdMediationStandIn.h"
-#include "engine/platform/AnalyticsStandIn.h"
+#include "engine/core/Screen.h"
+#include "engine/services/ads/AdMediationOverlay.h"
+#include "engine/services/ads/AdMediationStandIn.h"
+#include "engine/services/analytics/AnalyticsStandIn.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataFolder.h"
-#include "engine/platform/InAppReviewStandIn.h"
+#include "engine/services/review/InAppReviewStandIn.h"
 #include "engine/platform/PreferencesStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"

@@ -8,7 +8,7 @@
 
 #include "ServicesFixture.h"
 #include "engine/core/Log.h"
-#include "engine/platform/CrashReporter.h"
+#include "engine/services/analytics/CrashReporter.h"
 #include "game/services/Ads.h"
 #include "game/services/AnalyticsSDK.h"
 

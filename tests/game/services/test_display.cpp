@@ -2,8 +2,9 @@
 // multi-touch, screen sleep and the quitting flag.
 #include "ServicesFixture.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "game/services/ChangeResolution.h"
 #include "game/services/FrameRateSetter.h"
 #include "game/services/ProjectQualitySettings.h"

@@ -8,7 +8,7 @@
 
 #include "ServicesFixture.h"
 #include "engine/core/Log.h"
-#include "engine/platform/InAppReviewDialog.h"
+#include "engine/services/review/InAppReviewDialog.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
