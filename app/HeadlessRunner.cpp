@@ -12,9 +12,9 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
-#include "engine/runtime/Runtime.h"
-#include "engine/runtime/RunReport.h"
 #include "engine/platform/Signals.h"
+#include "engine/runtime/RunReport.h"
+#include "engine/runtime/Runtime.h"
 
 namespace app {
 namespace {
@@ -49,7 +49,8 @@ int RunHeadless(const Options& options) {
     if (!options.now.empty()) {
         engine::LocalDateTime start;
         if (!engine::LocalTime::Parse(options.now, start)) {
-            std::fprintf(stderr, "zorblings: --now takes \"YYYY-MM-DD HH:MM:SS\", not \"%s\"\n", options.now.c_str());
+            std::fprintf(stderr, "zorblings: --now takes \"YYYY-MM-DD HH:MM:SS\", not \"%s\"\n",
+                         options.now.c_str());
             return 2;
         }
         localTime = std::make_unique<engine::OffsetLocalTimeSource>(start, clock);
@@ -89,7 +90,8 @@ int RunHeadless(const Options& options) {
     const bool untilReplayEnds = replay && !options.frames && !options.seconds;
     const long long frameLimit =
         options.frames ? *options.frames
-                       : static_cast<long long>((options.seconds ? *options.seconds : kDefaultSeconds) / kFrameSeconds + 0.5);
+                       : static_cast<long long>(
+                             (options.seconds ? *options.seconds : kDefaultSeconds) / kFrameSeconds + 0.5);
     long long frames = 0;
     while ((untilReplayEnds || frames < frameLimit) && !engine::Application::quitRequested() &&
            !engine::QuitSignalReceived() && !(replay && replay->QuitRequested())) {
@@ -107,7 +109,8 @@ int RunHeadless(const Options& options) {
     }
     if (recorder) recorder->Quit(engine::Time::timeAsDouble());
     runtime.Quit();
-    auto report = engine::RunReport::Build(runtime.scene(), static_cast<int>(frames), engine::Time::timeAsDouble());
+    auto report =
+        engine::RunReport::Build(runtime.scene(), static_cast<int>(frames), engine::Time::timeAsDouble());
     bool ok = options.report.empty() || WriteReport(options.report, report);
     runtime.UnloadScene();
     engine::LocalTime::SetSource(nullptr);

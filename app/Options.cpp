@@ -41,9 +41,12 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }  // namespace
 
 const char* Usage() {
-    return "usage: zorblings [--headless] [--data-dir DIR] [--seed N] [--size WxH] [--seconds S | --frames N]\n"
-           "                 [--replay FILE] [--record FILE] [--trace FILE] [--report FILE] [--screenshot FILE]\n"
-           "                 [--now \"YYYY-MM-DD HH:MM:SS\"] [--reset] [--mute] [--scene FILE] [--content DIR]\n";
+    return "usage: zorblings [--headless] [--data-dir DIR] [--seed N] [--size WxH] [--seconds S | --frames "
+           "N]\n"
+           "                 [--replay FILE] [--record FILE] [--trace FILE] [--report FILE] [--screenshot "
+           "FILE]\n"
+           "                 [--now \"YYYY-MM-DD HH:MM:SS\"] [--reset] [--mute] [--scene FILE] [--content "
+           "DIR]\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -66,7 +65,8 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
         json j = json::parse(line, nullptr, false);
         if (j.is_discarded() || !j.is_object()) return fail("expected a JSON object on the line");
         ReplayEvent e;
-        if (!j.contains("t") || !Number(j["t"], e.t) || e.t < 0) return fail("\"t\" must be a number of seconds >= 0");
+        if (!j.contains("t") || !Number(j["t"], e.t) || e.t < 0)
+            return fail("\"t\" must be a number of seconds >= 0");
         if (e.t < last) return fail("\"t\" goes backwards");
         last = e.t;
         int kinds = 0;
@@ -87,21 +87,23 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
             e.kind = ReplayEvent::Kind::Key;
             if (!j["key"].is_string()) return fail("\"key\" must be a key name");
             e.text = j["key"].get<std::string>();
-            if (engine::KeyCodeFromName(e.text) == engine::KeyCode::None) return fail("unknown key \"" + e.text + "\"");
-            if (!j.contains("down") || !j["down"].is_boolean()) return fail("\"key\" needs \"down\": true or false");
+            if (engine::KeyCodeFromName(e.text) == engine::KeyCode::None)
+                return fail("unknown key \"" + e.text + "\"");
+            if (!j.contains("down") || !j["down"].is_boolean())
+                return fail("\"key\" needs \"down\": true or false");
             e.flag = j["down"].get<bool>();
         } else if (j.contains("drag")) {
             e.kind = ReplayEvent::Kind::Drag;
             const json& d = j["drag"];
             if (!d.is_object() || !d.contains("from") || !d.contains("to") || !d.contains("seconds") ||
-                !Vec(d["from"], &e.from.x, 2) || !Vec(d["to"], &e.to.x, 2) || !Number(d["seconds"], e.seconds) ||
-                e.seconds < 0)
+                !Vec(d["from"], &e.from.x, 2) || !Vec(d["to"], &e.to.x, 2) ||
+                !Number(d["seconds"], e.seconds) || e.seconds < 0)
                 return fail("\"drag\" must be {\"from\": [x, y], \"to\": [x, y], \"seconds\": s}");
         } else if (j.contains("pointer")) {
             e.kind = ReplayEvent::Kind::Pointer;
             const json& step = j["pointer"];
-            if (!step.is_string() || (step != "down" && step != "move" && step != "up") || !j.contains("at") ||
-                !Vec(j["at"], &e.vec2.x, 2))
+            if (!step.is_string() || (step != "down" && step != "move" && step != "up") ||
+                !j.contains("at") || !Vec(j["at"], &e.vec2.x, 2))
                 return fail("\"pointer\" must be \"down\", \"move\" or \"up\", with \"at\": [x, y]");
             e.text = step.get<std::string>();
         } else if (j.contains("pause")) {
@@ -136,8 +138,12 @@ std::string ToJsonLine(const ReplayEvent& e) {
     // To the microsecond: well within the driver's slack, so a line lands in the frame it was written in.
     j["t"] = std::round(e.t * 1e6) / 1e6;
     switch (e.kind) {
-        case ReplayEvent::Kind::Joystick: j["joystick"] = {e.vec2.x, e.vec2.y}; break;
-        case ReplayEvent::Kind::Click: j["click"] = e.text; break;
+        case ReplayEvent::Kind::Joystick:
+            j["joystick"] = {e.vec2.x, e.vec2.y};
+            break;
+        case ReplayEvent::Kind::Click:
+            j["click"] = e.text;
+            break;
         case ReplayEvent::Kind::Key:
             j["key"] = e.text;
             j["down"] = e.flag;
@@ -149,9 +155,15 @@ std::string ToJsonLine(const ReplayEvent& e) {
             j["pointer"] = e.text;
             j["at"] = {e.vec2.x, e.vec2.y};
             break;
-        case ReplayEvent::Kind::Pause: j["pause"] = e.flag; break;
-        case ReplayEvent::Kind::Quit: j["quit"] = true; break;
-        case ReplayEvent::Kind::Teleport: j["teleport"] = {e.vec3.x, e.vec3.y, e.vec3.z}; break;
+        case ReplayEvent::Kind::Pause:
+            j["pause"] = e.flag;
+            break;
+        case ReplayEvent::Kind::Quit:
+            j["quit"] = true;
+            break;
+        case ReplayEvent::Kind::Teleport:
+            j["teleport"] = {e.vec3.x, e.vec3.y, e.vec3.z};
+            break;
     }
     return j.dump();
 }
@@ -224,7 +236,8 @@ void ReplayDriver::Start(const ReplayEvent& e) {
             _dragStart = e.t;
             return;
         case ReplayEvent::Kind::Pointer:
-            // Nothing kept: a replay that ends with the pointer held (a recording cut short) ends all the same.
+            // Nothing kept: a replay that ends with the pointer held (a recording cut short) ends all the
+            // same.
             if (e.text == "down")
                 InputFeed::PointerDown(kReplayDragPointer, e.vec2);
             else if (e.text == "move")
@@ -238,7 +251,9 @@ void ReplayDriver::Start(const ReplayEvent& e) {
             else
                 _runtime.SetPaused(e.flag);
             return;
-        case ReplayEvent::Kind::Quit: _quit = true; return;
+        case ReplayEvent::Kind::Quit:
+            _quit = true;
+            return;
         case ReplayEvent::Kind::Teleport: {
             engine::GameObject* player = scene ? scene->FindWithTag("Player") : nullptr;
             if (!player) {
@@ -371,6 +386,8 @@ void Recorder::Pause(double gameTime, bool paused) {
     Write(e);
 }
 
-void Recorder::Quit(double gameTime) { Write(At(ReplayEvent::Kind::Quit, gameTime)); }
+void Recorder::Quit(double gameTime) {
+    Write(At(ReplayEvent::Kind::Quit, gameTime));
+}
 
 }  // namespace app

@@ -1,20 +1,18 @@
 #include "game/GameModule.h"
 
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/runtime/RunReport.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/runtime/EngineModule.h"
+#include "engine/runtime/RunReport.h"
 #include "engine/scene/Scene.h"
-#include "game/ui/KeyboardControls.h"
-#include "game/controller/PlayerStateMachine.h"
-#include "game/controller/state_machine/StateTypeName.h"
-#include "game/economy/CoinsManager.h"
 #include "game/controller/ButtonHighlighter.h"
 #include "game/controller/CameraRotation.h"
 #include "game/controller/FollowCamera.h"
 #include "game/controller/InputCamera.h"
 #include "game/controller/Ladder.h"
 #include "game/controller/PlayerStateMachine.h"
+#include "game/controller/state_machine/StateTypeName.h"
+#include "game/economy/CoinsManager.h"
 #include "game/economy/Save.h"
 #include "game/services/Ads.h"
 #include "game/services/AnalyticsSDK.h"
@@ -23,22 +21,23 @@
 #include "game/services/FrameRateSetter.h"
 #include "game/services/ProjectQualitySettings.h"
 #include "game/services/Url.h"
+#include "game/ui/KeyboardControls.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
-#include "game/world/HideTimer.h"
-#include "game/world/HoldButton.h"
-#include "game/world/LookAt.h"
-#include "game/world/TutorialLine.h"
 #include "game/world/BuyObject.h"
 #include "game/world/Conveyor.h"
+#include "game/world/HideTimer.h"
+#include "game/world/HoldButton.h"
 #include "game/world/IdleObject.h"
 #include "game/world/IncomeChanger.h"
 #include "game/world/Interact.h"
+#include "game/world/LookAt.h"
 #include "game/world/PlayerRaycast.h"
 #include "game/world/SpawnStealObject.h"
 #include "game/world/StealObject.h"
+#include "game/world/TutorialLine.h"
 #include "game/world/WorldNotices.h"
 #include "game/world/Zorblings.h"
 
@@ -110,7 +109,8 @@ void RegisterGame() {
         if (player) {
             if (engine::Transform* drag = player->transform()->Find("DragPoint"))
                 for (engine::Transform* c : drag->children())
-                    if (auto* s = c->gameObject()->GetComponent<StealObject>()) carried.push_back(s->unitNumber);
+                    if (auto* s = c->gameObject()->GetComponent<StealObject>())
+                        carried.push_back(s->unitNumber);
             engine::Vector3 p = player->transform()->position();
             report["playerPosition"] = {p.x, p.y, p.z};
             auto* machine = player->GetComponent<PlayerStateMachine>();

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/runtime/EngineModule.h"
 #include "engine/animation/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -20,6 +19,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"

@@ -56,8 +56,12 @@ void* operator new(std::size_t n) {
 // GCC cannot see that these pair with the malloc above.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -135,7 +139,8 @@ void BM_ShippedSceneFrame(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     state.counters["target_allocs_per_frame"] = 0;
-    state.counters["units"] = static_cast<double>(g.runtime->scene()->FindObjectsOfType<game::IdleObject>().size());
+    state.counters["units"] =
+        static_cast<double>(g.runtime->scene()->FindObjectsOfType<game::IdleObject>().size());
     state.SetLabel("target: median <= 0.25 ms, 0 allocations per frame");
 }
 BENCHMARK(BM_ShippedSceneFrame)

@@ -1,6 +1,7 @@
 // Cost of a preferences write and of a flush, on a database in a temporary folder (set TMPDIR to measure
 // another disk). Targets: a write's median at most 50 us and its 99th percentile at most 1 ms.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +11,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/PreferencesStore.h"
-
-#include <unistd.h>
 
 namespace {
 

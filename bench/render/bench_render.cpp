@@ -14,9 +14,10 @@
 #include <string>
 
 #include "XvfbDisplay.h"
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/backends/sdl/SdlFile.h"
+#include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProcessState.h"
@@ -24,12 +25,11 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferencesStore.h"
-#include "engine/runtime/Runtime.h"
-#include "engine/backends/sdl/SdlFile.h"
-#include "engine/backends/sdl/SdlWindow.h"
-#include "engine/scene/Camera.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/EngineModule.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Joystick.h"
 #include "game/GameModule.h"
 

@@ -122,7 +122,12 @@ void BM_FrameWithPlacedUnits(benchmark::State& state) {
     state.SetLabel("60 Hz frames; every 60th ticks every unit; linear growth: scripts/bench --work");
     Done(scene);
 }
-BENCHMARK(BM_FrameWithPlacedUnits)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithPlacedUnits)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMicrosecond);
 
 // The shipped scene's bots and way points, with a main camera for the name plates to face, and the
 // bots copied round-robin to n, each starting at a way point of its route.
@@ -157,12 +162,11 @@ void BM_FrameWithWalkingBots(benchmark::State& state) {
     }
     group["children"] = children;
     Json scene = {{"layers", (*shipped)["layers"]},
-                  {"objects",
-                   Json::array({group,
-                                {{"name", "Lens"},
-                                 {"tag", "MainCamera"},
-                                 {"transform", {{"position", {0, 3.5, -12}}}},
-                                 {"components", Json::array({{{"type", "Camera"}}})}}})}};
+                  {"objects", Json::array({group,
+                                           {{"name", "Lens"},
+                                            {"tag", "MainCamera"},
+                                            {"transform", {{"position", {0, 3.5, -12}}}},
+                                            {"components", Json::array({{{"type", "Camera"}}})}}})}};
     std::unique_ptr<Scene> s = SceneLoader::LoadJson(scene, "bots", &error);
     if (!s) {
         state.SkipWithError(error.c_str());
@@ -175,7 +179,12 @@ void BM_FrameWithWalkingBots(benchmark::State& state) {
         "60 Hz frames; bots walk, pause and turn their name plates; linear growth: scripts/bench --work");
     Done(s);
 }
-BENCHMARK(BM_FrameWithWalkingBots)->Arg(10)->Arg(100)->Arg(1000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithWalkingBots)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

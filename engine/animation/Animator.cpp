@@ -256,7 +256,8 @@ void Animator::ApplyPose(float dt) {
         Transform* t = _parts[i].transform.Get();
         if (!t) continue;
         const Pose& p = poses[i];
-        if (t->localPosition() != p.position || t->localRotation() != p.rotation || t->localScale() != p.scale)
+        if (t->localPosition() != p.position || t->localRotation() != p.rotation ||
+            t->localScale() != p.scale)
             t->SetLocalPose(p.position, p.rotation, p.scale);
     }
 }

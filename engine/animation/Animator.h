@@ -89,9 +89,9 @@ private:
         Ref<Transform> transform;  // null where missing
         Pose rest;
     };
-    std::vector<Part> _parts;  // the controller's parts
+    std::vector<Part> _parts;         // the controller's parts
     static std::vector<Pose> s_pose;  // the pose being built by the animator ticking now (main thread)
-    std::vector<float> _phases;  // one per motion of the current state
+    std::vector<float> _phases;       // one per motion of the current state
     mutable std::vector<std::string> _warned;
 };
 

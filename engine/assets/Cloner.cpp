@@ -42,8 +42,8 @@ GameObject* Scene::CloneTree(const GameObject* original, Transform* parent) {
             if (c->IsDestroying()) continue;
             const ComponentType* type = ComponentRegistry::Find(typeid(*c));
             if (!type) {
-                Log::Error(std::string("Instantiate: a component of \"") + src->name() + "\" (" + typeid(*c).name() +
-                           ") is not registered and was not copied");
+                Log::Error(std::string("Instantiate: a component of \"") + src->name() + "\" (" +
+                           typeid(*c).name() + ") is not registered and was not copied");
                 continue;
             }
             auto copy = type->create();
@@ -71,8 +71,8 @@ GameObject* Scene::Instantiate(const GameObject* original, Transform* parent) {
     return root;
 }
 
-GameObject* Scene::Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
-                               Transform* parent) {
+GameObject* Scene::Instantiate(const GameObject* original, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent) {
     if (!original) return nullptr;
     GameObject* root = CloneTree(original, parent);
     root->_name += "(Clone)";

@@ -9,7 +9,9 @@ class ContentError : public std::runtime_error {
 public:
     ContentError(const std::string& file, const std::string& path, const std::string& what)
         : std::runtime_error(file + ": " + (path.empty() ? "/" : path) + ": " + what),
-          _file(file), _path(path), _detail(what) {}
+          _file(file),
+          _path(path),
+          _detail(what) {}
     const std::string& file() const { return _file; }
     const std::string& path() const { return _path; }
     const std::string& detail() const { return _detail; }

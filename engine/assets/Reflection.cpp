@@ -7,25 +7,35 @@ namespace engine {
 
 std::string JsonTypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        default: return "an unsupported value";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        default:
+            return "an unsupported value";
     }
 }
 
-void LoadFloats(const Json& j, float* out, int n, LoadContext& ctx, const std::string& path, const char* what) {
+void LoadFloats(const Json& j, float* out, int n, LoadContext& ctx, const std::string& path,
+                const char* what) {
     if (!j.is_array() || j.size() != static_cast<size_t>(n))
         ctx.Fail(path, std::string("expected ") + what + ", found " + JsonTypeName(j) +
                            (j.is_array() ? " of " + std::to_string(j.size()) : ""));
     for (int i = 0; i < n; ++i) {
         const Json& e = j[static_cast<size_t>(i)];
-        if (!e.is_number()) ctx.Fail(path + "/" + std::to_string(i), "expected a number, found " + JsonTypeName(e));
+        if (!e.is_number())
+            ctx.Fail(path + "/" + std::to_string(i), "expected a number, found " + JsonTypeName(e));
         out[i] = static_cast<float>(e.get<double>());
     }
 }
@@ -53,7 +63,8 @@ bool ParseHexColor(const std::string& s, Color& c) {
 
 void FieldCodec<Color>::Load(const Json& j, Color& c, LoadContext& ctx, const std::string& path) {
     if (j.is_string()) {
-        if (!ParseHexColor(j.get<std::string>(), c)) ctx.Fail(path, "expected " + Name() + ", found \"" + j.get<std::string>() + "\"");
+        if (!ParseHexColor(j.get<std::string>(), c))
+            ctx.Fail(path, "expected " + Name() + ", found \"" + j.get<std::string>() + "\"");
         return;
     }
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
@@ -74,7 +85,8 @@ GameObject* LoadContext::ResolvePath(const std::string& path) const {
     return scene ? scene->FindByPath(path) : nullptr;
 }
 
-GameObject* LoadReferencedObject(const Json& j, LoadContext& ctx, const std::string& path, const std::string& want) {
+GameObject* LoadReferencedObject(const Json& j, LoadContext& ctx, const std::string& path,
+                                 const std::string& want) {
     if (j.is_null()) return nullptr;
     if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
         std::string target = j["ref"].get<std::string>();
@@ -86,7 +98,9 @@ GameObject* LoadReferencedObject(const Json& j, LoadContext& ctx, const std::str
         if (!ctx.loadPrefab) ctx.Fail(path, "prefab references are not allowed here");
         return ctx.loadPrefab(j["prefab"].get<std::string>(), path);
     }
-    ctx.Fail(path, "expected " + want + " reference ({\"ref\": \"Path/To/Object\"}, {\"prefab\": \"prefabs/Name.json\"} or null), found " +
+    ctx.Fail(path, "expected " + want +
+                       " reference ({\"ref\": \"Path/To/Object\"}, {\"prefab\": \"prefabs/Name.json\"} or "
+                       "null), found " +
                        JsonTypeName(j));
 }
 

@@ -14,12 +14,11 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/ContentError.h"
 #include "engine/core/Math.h"
@@ -114,7 +113,9 @@ public:
 };
 
 template <typename T>
-constexpr bool HasReflect = requires(Reflector<T>& r) { T::Reflect(r); };
+constexpr bool HasReflect = requires(Reflector<T>& r) {
+    T::Reflect(r);
+};
 
 template <typename T>
 const Reflector<T>& ReflectionOf() {
@@ -139,8 +140,9 @@ void LoadFields(const Json& j, T& target, LoadContext& ctx, const std::string& p
         const auto* f = r.FindField(it.key());
         if (!f) {
             std::string known = r.FieldNames();
-            ctx.Fail(path + "/" + it.key(), std::string("unknown field of ") + typeName +
-                                                (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
+            ctx.Fail(path + "/" + it.key(),
+                     std::string("unknown field of ") + typeName +
+                         (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         }
         f->Load(it.value(), target, ctx, path + "/" + it.key());
     }
@@ -168,13 +170,16 @@ struct FieldCodec<bool> : FieldCodecBase<bool> {
 };
 
 template <typename T>
-struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> : FieldCodecBase<T> {
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>>
+    : FieldCodecBase<T> {
     static std::string Name() { return "an integer"; }
     static void Load(const Json& j, T& v, LoadContext& ctx, const std::string& path) {
         if (j.is_number_integer() || j.is_number_unsigned()) {
-            long long x = j.is_number_unsigned() ? static_cast<long long>(j.get<unsigned long long>()) : j.get<long long>();
+            long long x = j.is_number_unsigned() ? static_cast<long long>(j.get<unsigned long long>())
+                                                 : j.get<long long>();
             if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
-                (x > 0 && static_cast<unsigned long long>(x) > static_cast<unsigned long long>(std::numeric_limits<T>::max())))
+                (x > 0 && static_cast<unsigned long long>(x) >
+                              static_cast<unsigned long long>(std::numeric_limits<T>::max())))
                 ctx.Fail(path, "integer out of range");
             v = static_cast<T>(x);
             return;
@@ -208,7 +213,8 @@ struct FieldCodec<std::string> : FieldCodecBase<std::string> {
     }
 };
 
-void LoadFloats(const Json& j, float* out, int n, LoadContext& ctx, const std::string& path, const char* what);
+void LoadFloats(const Json& j, float* out, int n, LoadContext& ctx, const std::string& path,
+                const char* what);
 
 template <>
 struct FieldCodec<Vector2> : FieldCodecBase<Vector2> {
@@ -281,7 +287,8 @@ struct FieldCodec<std::vector<T>> {
         if (!j.is_array()) ctx.Fail(path, "expected " + Name() + ", found " + JsonTypeName(j));
         v.clear();
         v.resize(j.size());
-        for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Load(j[i], v[i], ctx, path + "/" + std::to_string(i));
+        for (size_t i = 0; i < j.size(); ++i)
+            FieldCodec<T>::Load(j[i], v[i], ctx, path + "/" + std::to_string(i));
     }
     static void Copy(const std::vector<T>& src, std::vector<T>& dst, const CloneMap& map) {
         dst.resize(src.size());
@@ -300,7 +307,8 @@ struct FieldCodec<T, std::enable_if_t<HasReflect<T> && !std::is_base_of_v<Object
 };
 
 // References: {"ref": "Path/To/Object"} or {"prefab": "prefabs/Name.json"}, or null.
-GameObject* LoadReferencedObject(const Json& j, LoadContext& ctx, const std::string& path, const std::string& want);
+GameObject* LoadReferencedObject(const Json& j, LoadContext& ctx, const std::string& path,
+                                 const std::string& want);
 Object* RefTargetOn(GameObject* go, const std::type_info& type);  // GameObject, Transform, or a component
 
 template <typename T>
@@ -339,7 +347,9 @@ struct FieldCodec<TextAsset> : FieldCodecBase<TextAsset> {
 namespace engine {
 template <typename T>
 void FieldCodec<Ref<T>>::Load(const Json& j, Ref<T>& v, LoadContext& ctx, const std::string& path) {
-    const char* want = std::is_same_v<T, GameObject> ? "an object" : (std::is_same_v<T, Transform> ? "a transform" : "a component");
+    const char* want = std::is_same_v<T, GameObject>
+                           ? "an object"
+                           : (std::is_same_v<T, Transform> ? "a transform" : "a component");
     GameObject* go = LoadReferencedObject(j, ctx, path, want);
     if (!go) {
         v.Reset();

@@ -13,8 +13,12 @@ std::string& Root() {
 }
 }  // namespace
 
-void Resources::SetContentRoot(const std::string& dir) { Root() = dir; }
-const std::string& Resources::ContentRoot() { return Root(); }
+void Resources::SetContentRoot(const std::string& dir) {
+    Root() = dir;
+}
+const std::string& Resources::ContentRoot() {
+    return Root();
+}
 
 std::optional<std::string> Resources::ContentPath(const std::string& relative, std::string* error) {
     fs::path rel(relative);

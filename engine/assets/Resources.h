@@ -19,7 +19,8 @@ public:
     static const std::string& ContentRoot();
     // A path relative to the content root, refused when it climbs out of it.
     static std::optional<std::string> ContentPath(const std::string& relative, std::string* error = nullptr);
-    static std::optional<std::string> ReadContentFile(const std::string& relative, std::string* error = nullptr);
+    static std::optional<std::string> ReadContentFile(const std::string& relative,
+                                                      std::string* error = nullptr);
     static std::optional<Json> ReadJson(const std::string& relative, std::string* error = nullptr);
 
     // A data asset of a reflected type at content/Resources/<path>.json. Fields the file leaves out keep

@@ -34,25 +34,31 @@ public:
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
             if (k != "layers" && k != "ignoreLayerCollisions" && k != "objects" && k != "name")
-                Fail(doc, "/" + k, "unknown scene key (expected layers, ignoreLayerCollisions, objects, name)");
+                Fail(doc, "/" + k,
+                     "unknown scene key (expected layers, ignoreLayerCollisions, objects, name)");
         }
         if (j.contains("name")) {
-            if (!j["name"].is_string()) Fail(doc, "/name", "expected a string, found " + JsonTypeName(j["name"]));
+            if (!j["name"].is_string())
+                Fail(doc, "/name", "expected a string, found " + JsonTypeName(j["name"]));
             _scene.SetName(j["name"].get<std::string>());
         }
         if (j.contains("layers")) LoadLayers(doc, j["layers"]);
         if (j.contains("ignoreLayerCollisions")) LoadCollisions(doc, j["ignoreLayerCollisions"]);
         if (j.contains("objects")) {
             const Json& objs = j["objects"];
-            if (!objs.is_array()) Fail(doc, "/objects", "expected an array of objects, found " + JsonTypeName(objs));
-            for (size_t i = 0; i < objs.size(); ++i) BuildObject(doc, objs[i], nullptr, "/objects/" + std::to_string(i));
+            if (!objs.is_array())
+                Fail(doc, "/objects", "expected an array of objects, found " + JsonTypeName(objs));
+            for (size_t i = 0; i < objs.size(); ++i)
+                BuildObject(doc, objs[i], nullptr, "/objects/" + std::to_string(i));
         }
         LoadPendingFields(doc);
     }
 
-    GameObject* LoadPrefab(const std::string& relative, const std::string& fromFile, const std::string& fromPath) {
+    GameObject* LoadPrefab(const std::string& relative, const std::string& fromFile,
+                           const std::string& fromPath) {
         if (GameObject* cached = _scene.FindAsset(relative)) return cached;
-        if (_loadingPrefabs.count(relative)) throw ContentError(fromFile, fromPath, "prefab \"" + relative + "\" refers to itself");
+        if (_loadingPrefabs.count(relative))
+            throw ContentError(fromFile, fromPath, "prefab \"" + relative + "\" refers to itself");
         std::string error;
         auto json = Resources::ReadJson(relative, &error);
         if (!json) throw ContentError(fromFile, fromPath, "bad prefab reference: " + error);
@@ -73,7 +79,8 @@ private:
     }
 
     void LoadLayers(Document& doc, const Json& layers) {
-        if (!layers.is_object()) Fail(doc, "/layers", "expected an object {\"number\": \"name\"}, found " + JsonTypeName(layers));
+        if (!layers.is_object())
+            Fail(doc, "/layers", "expected an object {\"number\": \"name\"}, found " + JsonTypeName(layers));
         for (auto it = layers.begin(); it != layers.end(); ++it) {
             std::string path = "/layers/" + it.key();
             int index = -1;
@@ -84,7 +91,8 @@ private:
             } catch (...) {
             }
             if (index < 0 || index > 31) Fail(doc, path, "expected a layer number from 0 to 31 as the key");
-            if (!it.value().is_string()) Fail(doc, path, "expected a layer name, found " + JsonTypeName(it.value()));
+            if (!it.value().is_string())
+                Fail(doc, path, "expected a layer name, found " + JsonTypeName(it.value()));
             _scene.SetLayerName(index, it.value().get<std::string>());
         }
     }
@@ -104,17 +112,20 @@ private:
     }
 
     void LoadCollisions(Document& doc, const Json& pairs) {
-        if (!pairs.is_array()) Fail(doc, "/ignoreLayerCollisions", "expected an array of [layer, layer] pairs");
+        if (!pairs.is_array())
+            Fail(doc, "/ignoreLayerCollisions", "expected an array of [layer, layer] pairs");
         for (size_t i = 0; i < pairs.size(); ++i) {
             std::string path = "/ignoreLayerCollisions/" + std::to_string(i);
-            if (!pairs[i].is_array() || pairs[i].size() != 2) Fail(doc, path, "expected a [layer, layer] pair");
+            if (!pairs[i].is_array() || pairs[i].size() != 2)
+                Fail(doc, path, "expected a [layer, layer] pair");
             int a = LayerOf(doc, pairs[i][0], path + "/0"), b = LayerOf(doc, pairs[i][1], path + "/1");
             _scene.SetLayersCollide(a, b, false);
         }
     }
 
     void LoadTransform(Document& doc, const Json& j, Transform* t, const std::string& path) {
-        if (!j.is_object()) Fail(doc, path, "expected an object with position, rotation, scale, found " + JsonTypeName(j));
+        if (!j.is_object())
+            Fail(doc, path, "expected an object with position, rotation, scale, found " + JsonTypeName(j));
         LoadContext ctx = Context(doc);
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
@@ -160,12 +171,13 @@ private:
 
     GameObject* BuildObject(Document& doc, const Json& j, Transform* parent, const std::string& path) {
         if (!j.is_object()) Fail(doc, path, "expected an object, found " + JsonTypeName(j));
-        static const std::set<std::string> keys = {"name", "tag", "layer", "active", "transform",
-                                                   "components", "children", "prefab", "overrides"};
+        static const std::set<std::string> keys = {
+            "name", "tag", "layer", "active", "transform", "components", "children", "prefab", "overrides"};
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!keys.count(it.key()))
                 Fail(doc, path + "/" + it.key(),
-                     "unknown object key (expected name, tag, layer, active, transform, components, children, prefab, "
+                     "unknown object key (expected name, tag, layer, active, transform, components, "
+                     "children, prefab, "
                      "overrides)");
         GameObject* go = nullptr;
         if (j.contains("prefab")) {
@@ -182,13 +194,15 @@ private:
         if (j.contains("tag")) go->SetTag(StringField(doc, j, "tag", path));
         if (j.contains("layer")) go->SetLayer(LayerOf(doc, j["layer"], path + "/layer"));
         if (j.contains("active")) {
-            if (!j["active"].is_boolean()) Fail(doc, path + "/active", "expected a boolean, found " + JsonTypeName(j["active"]));
+            if (!j["active"].is_boolean())
+                Fail(doc, path + "/active", "expected a boolean, found " + JsonTypeName(j["active"]));
             go->SetActive(j["active"].get<bool>());
         }
         if (j.contains("transform")) LoadTransform(doc, j["transform"], go->transform(), path + "/transform");
         if (j.contains("components")) {
             const Json& comps = j["components"];
-            if (!comps.is_array()) Fail(doc, path + "/components", "expected an array, found " + JsonTypeName(comps));
+            if (!comps.is_array())
+                Fail(doc, path + "/components", "expected an array, found " + JsonTypeName(comps));
             for (size_t i = 0; i < comps.size(); ++i) {
                 std::string cpath = path + "/components/" + std::to_string(i);
                 const Json& cj = comps[i];
@@ -208,7 +222,8 @@ private:
         if (j.contains("overrides")) {
             if (!j.contains("prefab")) Fail(doc, path + "/overrides", "overrides belong to prefab instances");
             const Json& ovs = j["overrides"];
-            if (!ovs.is_array()) Fail(doc, path + "/overrides", "expected an array, found " + JsonTypeName(ovs));
+            if (!ovs.is_array())
+                Fail(doc, path + "/overrides", "expected an array, found " + JsonTypeName(ovs));
             for (size_t i = 0; i < ovs.size(); ++i) {
                 std::string opath = path + "/overrides/" + std::to_string(i);
                 const Json& oj = ovs[i];
@@ -237,7 +252,8 @@ private:
         if (j.contains("children")) {
             const Json& ch = j["children"];
             if (!ch.is_array()) Fail(doc, path + "/children", "expected an array, found " + JsonTypeName(ch));
-            for (size_t i = 0; i < ch.size(); ++i) BuildObject(doc, ch[i], go->transform(), path + "/children/" + std::to_string(i));
+            for (size_t i = 0; i < ch.size(); ++i)
+                BuildObject(doc, ch[i], go->transform(), path + "/children/" + std::to_string(i));
         }
         return go;
     }
@@ -276,7 +292,8 @@ bool SceneLoader::Append(Scene& scene, const Json& json, const std::string& file
     return true;
 }
 
-std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string& fileLabel, std::string* error) {
+std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string& fileLabel,
+                                             std::string* error) {
     auto scene = std::make_unique<Scene>(fileLabel);
     SceneLoaderImpl impl(*scene);
     scene->BeginLoading();
@@ -295,7 +312,8 @@ std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string
     return scene;
 }
 
-std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& fileLabel, std::string* error) {
+std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& fileLabel,
+                                             std::string* error) {
     Json json;
     try {
         json = Json::parse(text);

@@ -1,9 +1,8 @@
 #include "engine/audio/AudioSource.h"
 
-#include "engine/core/ProcessState.h"
-
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -15,7 +14,9 @@ ProcessStatic<std::map<std::string, int>>& PlayCounts() {
 }
 }  // namespace
 
-const std::map<std::string, int>& AudioSource::PlaysByName() { return *PlayCounts(); }
+const std::map<std::string, int>& AudioSource::PlaysByName() {
+    return *PlayCounts();
+}
 
 void AudioSource::Play() {
     if (!clip || !isActiveAndEnabled()) {

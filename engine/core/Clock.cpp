@@ -30,7 +30,9 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 
 const long long kEpochDays = DaysFromCivil(1, 1, 1);
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
@@ -43,8 +45,8 @@ public:
         std::time_t t = std::chrono::system_clock::to_time_t(now);
         std::tm local{};
         localtime_r(&t, &local);
-        auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
-                      1000000;
+        auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
         LocalDateTime r;
         r.year = local.tm_year + 1900;
         r.month = local.tm_mon + 1;
@@ -66,8 +68,7 @@ const ILocalTimeSource*& Source() {
 
 double LocalDateTime::ToSeconds() const {
     long long days = DaysFromCivil(year, month, day) - kEpochDays;
-    return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second +
-           microsecond / 1e6;
+    return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second + microsecond / 1e6;
 }
 
 LocalDateTime LocalDateTime::FromSeconds(double seconds) {
@@ -97,7 +98,9 @@ LocalDateTime LocalTime::Now() {
     return Source() ? Source()->Now() : system.Now();
 }
 
-void LocalTime::SetSource(const ILocalTimeSource* source) { Source() = source; }
+void LocalTime::SetSource(const ILocalTimeSource* source) {
+    Source() = source;
+}
 
 std::string LocalTime::Format(const LocalDateTime& t) {
     char buf[32];
@@ -116,7 +119,8 @@ bool LocalTime::Parse(const std::string& text, LocalDateTime& out) {
         }
         return true;
     };
-    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+        return false;
     LocalDateTime t;
     if (!digits(0, 4, t.year) || !digits(5, 2, t.month) || !digits(8, 2, t.day) || !digits(11, 2, t.hour) ||
         !digits(14, 2, t.minute) || !digits(17, 2, t.second))

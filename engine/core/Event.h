@@ -83,7 +83,9 @@ private:
     struct Member {
         unsigned char bytes[4 * sizeof(void*)] = {};
         unsigned char size = 0;
-        bool operator==(const Member& o) const { return size == o.size && std::memcmp(bytes, o.bytes, size) == 0; }
+        bool operator==(const Member& o) const {
+            return size == o.size && std::memcmp(bytes, o.bytes, size) == 0;
+        }
     };
 
     struct Call {

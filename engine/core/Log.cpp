@@ -31,16 +31,25 @@ constexpr size_t kKeptMessages = 1000;
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
@@ -94,8 +103,12 @@ int Log::ErrorCount() {
     std::lock_guard<std::mutex> lock(State().mutex);
     return static_cast<int>(State().errors.size());
 }
-const std::vector<std::string>& Log::Errors() { return State().errors; }
-const std::vector<std::string>& Log::Warnings() { return State().warnings; }
+const std::vector<std::string>& Log::Errors() {
+    return State().errors;
+}
+const std::vector<std::string>& Log::Warnings() {
+    return State().warnings;
+}
 
 void Log::ResetCounts() {
     std::lock_guard<std::mutex> lock(State().mutex);

@@ -18,6 +18,8 @@ void ProcessState::ResetAll() {
     for (auto& [name, reset] : Registry()) reset();
 }
 
-size_t ProcessState::Count() { return Registry().size(); }
+size_t ProcessState::Count() {
+    return Registry().size();
+}
 
 }  // namespace engine

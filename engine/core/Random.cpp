@@ -15,13 +15,17 @@ float RandomSource::Range(float min, float max) {
     return min + (max - min) * t;
 }
 
-float RandomSource::Value() { return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f); }
+float RandomSource::Value() {
+    return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f);
+}
 
 RandomSource& Random::Source() {
     static RandomSource source;
     return source;
 }
 
-void Random::InitState(uint32_t seed) { Source().Seed(seed); }
+void Random::InitState(uint32_t seed) {
+    Source().Seed(seed);
+}
 
 }  // namespace engine

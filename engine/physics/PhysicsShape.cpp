@@ -207,7 +207,9 @@ bool RayCapsule(const Vector3& o, const Vector3& d, const Vector3& a, const Vect
 // resting against a wall, cast downwards), is not stopped by it: such a touch is no hit. The bound lets a
 // sphere clip an edge by at most r * 5e-5.
 constexpr float kGraze = 1e-2f;
-bool Grazes(const Vector3& normal, const Vector3& d) { return Dot(normal, d) > -kGraze; }
+bool Grazes(const Vector3& normal, const Vector3& d) {
+    return Dot(normal, d) > -kGraze;
+}
 
 // A sphere of radius r swept against the box [-h, h]: a ray against the box rounded by r, which is the
 // union of three boxes each grown by r along one axis and twelve capsules along the edges.

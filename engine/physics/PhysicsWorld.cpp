@@ -878,7 +878,8 @@ void PhysicsWorld::Impl::UpdateTriggers() {
             // Tested from the trigger's side; of two triggers, from the one enabled first.
             const ColliderRecord* t = &s;
             const ColliderRecord* u = o;
-            if (s.role != Role::Trigger || (o->role == Role::Trigger && o->serial < s.serial)) std::swap(t, u);
+            if (s.role != Role::Trigger || (o->role == Role::Trigger && o->serial < s.serial))
+                std::swap(t, u);
             if (scene && !scene->LayersCollide(t->layer, u->layer)) continue;
             if (!t->shape.Overlaps(u->shape)) continue;
             TriggerPair p;

@@ -15,9 +15,13 @@ IUrlOpener*& Opener() {
 }
 }  // namespace
 
-const std::string& Application::persistentDataPath() { return DataFolder::Path(); }
+const std::string& Application::persistentDataPath() {
+    return DataFolder::Path();
+}
 
-void Application::Quit() { _quitRequested = true; }
+void Application::Quit() {
+    _quitRequested = true;
+}
 
 Event<>& Application::quitting() {
     static Event<> e;
@@ -61,7 +65,9 @@ bool Application::OpenURL(const std::string& url) {
     return opener->Open(url);
 }
 
-void Application::SetUrlOpener(IUrlOpener* opener) { Opener() = opener; }
+void Application::SetUrlOpener(IUrlOpener* opener) {
+    Opener() = opener;
+}
 
 void Application::ResetForNewProcess() {
     _targetFrameRate = -1;

@@ -14,7 +14,8 @@ namespace {
 
 std::optional<fs::path> PathOf(const std::string& name) {
     if (!DataFiles::IsPlainName(name)) {
-        Log::Error("Refused the data file name \"" + name + "\": only plain names inside the data folder are allowed");
+        Log::Error("Refused the data file name \"" + name +
+                   "\": only plain names inside the data folder are allowed");
         return std::nullopt;
     }
     if (DataFolder::Path().empty()) {

@@ -76,6 +76,8 @@ bool DataFolder::Set(const std::string& path) {
     return true;
 }
 
-const std::string& DataFolder::Path() { return Current(); }
+const std::string& DataFolder::Path() {
+    return Current();
+}
 
 }  // namespace engine

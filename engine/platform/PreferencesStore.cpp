@@ -1,6 +1,9 @@
 #include "engine/platform/PreferencesStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,10 +15,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/WebStorage.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -31,15 +30,21 @@ static_assert(static_cast<int>(PrefType::Int) == 1 && static_cast<int>(PrefType:
 
 const char* TypeName(PrefType type) {
     switch (type) {
-        case PrefType::None: return "none";
-        case PrefType::Int: return "int";
-        case PrefType::Float: return "float";
-        case PrefType::String: return "string";
+        case PrefType::None:
+            return "none";
+        case PrefType::Int:
+            return "int";
+        case PrefType::Float:
+            return "float";
+        case PrefType::String:
+            return "string";
     }
     return "?";
 }
 
-std::string Quoted(const std::string& key) { return "\"" + key + "\""; }
+std::string Quoted(const std::string& key) {
+    return "\"" + key + "\"";
+}
 
 // Resets a cached statement on every way out, so it never holds a read lock or a stale binding.
 class StatementUse {
@@ -310,7 +315,14 @@ struct PreferencesStore::Impl {
         if (!memory) KeepFilesOnClose(false);
 #ifdef __EMSCRIPTEN__
         // In a page the file lives in memory; every commit asks for a copy in the browser's storage.
-        if (!memory) sqlite3_commit_hook(db, [](void*) { WebStorage::MarkChanged(); return 0; }, nullptr);
+        if (!memory)
+            sqlite3_commit_hook(
+                db,
+                [](void*) {
+                    WebStorage::MarkChanged();
+                    return 0;
+                },
+                nullptr);
 #endif
         return OpenResult::Ok;
     }
@@ -483,7 +495,9 @@ struct PreferencesStore::Impl {
 
 PreferencesStore::PreferencesStore() : _impl(std::make_unique<Impl>()) {}
 
-PreferencesStore::~PreferencesStore() { Close(); }
+PreferencesStore::~PreferencesStore() {
+    Close();
+}
 
 bool PreferencesStore::Open(const std::string& folder, std::string* error) {
     Close();
@@ -551,9 +565,13 @@ void PreferencesStore::Close() {
     _impl->warnedKeys.clear();
 }
 
-bool PreferencesStore::IsOpen() const { return _impl->db != nullptr; }
+bool PreferencesStore::IsOpen() const {
+    return _impl->db != nullptr;
+}
 
-const std::string& PreferencesStore::Folder() const { return _impl->folder; }
+const std::string& PreferencesStore::Folder() const {
+    return _impl->folder;
+}
 
 void PreferencesStore::SetInt(const std::string& key, int value) {
     _impl->Write(key, PrefType::Int, [value](sqlite3_stmt* s) { return sqlite3_bind_int(s, 3, value); });
@@ -585,9 +603,13 @@ std::string PreferencesStore::GetString(const std::string& key, const std::strin
     return _impl->Usable(key, v, PrefType::String) ? std::move(v.stringValue) : defaultValue;
 }
 
-bool PreferencesStore::HasKey(const std::string& key) { return _impl->Fetch(key).present; }
+bool PreferencesStore::HasKey(const std::string& key) {
+    return _impl->Fetch(key).present;
+}
 
-PrefType PreferencesStore::TypeOf(const std::string& key) { return _impl->Fetch(key).type; }
+PrefType PreferencesStore::TypeOf(const std::string& key) {
+    return _impl->Fetch(key).type;
+}
 
 void PreferencesStore::DeleteKey(const std::string& key) {
     _impl->RunForKey(_impl->deleteStmt, key, "delete");
@@ -600,7 +622,9 @@ void PreferencesStore::DeleteAll() {
         Log::Error("Preferences: could not delete every key: " + _impl->LastError());
 }
 
-void PreferencesStore::Flush() { _impl->Flush(); }
+void PreferencesStore::Flush() {
+    _impl->Flush();
+}
 
 std::vector<std::string> PreferencesStore::Keys() {
     std::vector<std::string> keys;

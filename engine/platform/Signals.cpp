@@ -5,7 +5,9 @@
 namespace engine {
 namespace {
 volatile std::sig_atomic_t g_quit = 0;
-extern "C" void OnQuitSignal(int) { g_quit = 1; }
+extern "C" void OnQuitSignal(int) {
+    g_quit = 1;
+}
 }  // namespace
 
 void InstallQuitSignalHandlers() {
@@ -13,6 +15,8 @@ void InstallQuitSignalHandlers() {
     std::signal(SIGTERM, OnQuitSignal);
 }
 
-bool QuitSignalReceived() { return g_quit != 0; }
+bool QuitSignalReceived() {
+    return g_quit != 0;
+}
 
 }  // namespace engine

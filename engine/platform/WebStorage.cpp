@@ -69,7 +69,9 @@ State& S() {
     return state;
 }
 
-double Now() { return emscripten_get_now() / 1000.0; }
+double Now() {
+    return emscripten_get_now() / 1000.0;
+}
 
 void Pump();
 
@@ -115,7 +117,9 @@ void WebStorage::Mount(const std::string& folder, std::function<void(bool ok)> r
     zorb_storage_mount(folder.c_str());
 }
 
-bool WebStorage::IsMounted() { return S().mounted; }
+bool WebStorage::IsMounted() {
+    return S().mounted;
+}
 
 void WebStorage::MarkChanged() {
     if (!S().mounted) return;
@@ -130,9 +134,13 @@ void WebStorage::FlushNow() {
     Pump();
 }
 
-int WebStorage::WritesStarted() { return S().started; }
+int WebStorage::WritesStarted() {
+    return S().started;
+}
 
-int WebStorage::WritesFinished() { return S().finished; }
+int WebStorage::WritesFinished() {
+    return S().finished;
+}
 
 void WebStorage::SetPageHiddenHandler(std::function<void(bool hidden)> handler) {
     S().pageHidden = std::move(handler);
@@ -155,7 +163,8 @@ EMSCRIPTEN_KEEPALIVE void zorb_storage_loaded(int ok) {
 EMSCRIPTEN_KEEPALIVE void zorb_storage_written(int ok) {
     engine::State& s = engine::S();
     ++s.finished;
-    if (!ok) engine::Log::Warning("Storage: writing the data folder back failed; the next change tries again");
+    if (!ok)
+        engine::Log::Warning("Storage: writing the data folder back failed; the next change tries again");
     s.schedule.Finished();
     engine::Pump();
 }
@@ -175,11 +184,17 @@ namespace engine {
 void WebStorage::Mount(const std::string&, std::function<void(bool ok)> ready) {
     if (ready) ready(true);
 }
-bool WebStorage::IsMounted() { return false; }
+bool WebStorage::IsMounted() {
+    return false;
+}
 void WebStorage::MarkChanged() {}
 void WebStorage::FlushNow() {}
-int WebStorage::WritesStarted() { return 0; }
-int WebStorage::WritesFinished() { return 0; }
+int WebStorage::WritesStarted() {
+    return 0;
+}
+int WebStorage::WritesFinished() {
+    return 0;
+}
 void WebStorage::SetPageHiddenHandler(std::function<void(bool)>) {}
 
 }  // namespace engine

@@ -11,7 +11,9 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 WriteBackSchedule::WriteBackSchedule(double minIntervalSeconds)
     : _minInterval(minIntervalSeconds), _lastBegin(-kNever) {}
 
-void WriteBackSchedule::Changed() { _changed = true; }
+void WriteBackSchedule::Changed() {
+    _changed = true;
+}
 
 void WriteBackSchedule::RequestNow() {
     if (_changed) _urgent = true;
@@ -32,6 +34,8 @@ bool WriteBackSchedule::BeginIfDue(double now) {
     return true;
 }
 
-void WriteBackSchedule::Finished() { _inFlight = false; }
+void WriteBackSchedule::Finished() {
+    _inFlight = false;
+}
 
 }  // namespace engine

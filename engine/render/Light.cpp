@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Light* Light::main() { return MainOf(Scene::Active()); }
+Light* Light::main() {
+    return MainOf(Scene::Active());
+}
 
 Light* Light::MainOf(Scene* scene) {
     RenderSet* set = RenderSet::Of(scene);

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-const Environment& RenderSettings::Current() { return Of(Scene::Active()); }
+const Environment& RenderSettings::Current() {
+    return Of(Scene::Active());
+}
 
 const Environment& RenderSettings::Of(Scene* scene) {
     static const Environment defaults;

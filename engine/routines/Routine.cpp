@@ -110,7 +110,9 @@ void WaitForSecondsRealtime::await_suspend(Routine::Handle h) const {
     h.promise().wait.until = Time::realtimeAsDouble() + seconds;
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { BeginWait(h, WaitKind::Frame); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    BeginWait(h, WaitKind::Frame);
+}
 
 void WaitUntil::await_suspend(Routine::Handle h) const {
     BeginWait(h, WaitKind::Until);

@@ -9,9 +9,11 @@ namespace engine {
 namespace {
 // Frame times add up in floating point; a wait of exactly n frames must not slip by one.
 constexpr double kTimeSlack = 1e-6;
-}
+}  // namespace
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+}
 
 RoutineEntry* RoutineScheduler::NewEntry(const Component* owner) {
     uint32_t index;
@@ -128,13 +130,20 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
 bool RoutineScheduler::WaitOver(const WaitState& w, int frame) const {
     if (w.frame >= frame) return false;
     switch (w.kind) {
-        case WaitKind::GameTime: return Time::timeAsDouble() + kTimeSlack >= w.until;
-        case WaitKind::RealTime: return Time::realtimeAsDouble() + kTimeSlack >= w.until;
-        case WaitKind::Frame: return true;
-        case WaitKind::Until: return !w.predicate || w.predicate();
-        case WaitKind::Operation: return !w.operation || w.operation->isDone();
-        case WaitKind::None: return true;
-        case WaitKind::Child: return false;
+        case WaitKind::GameTime:
+            return Time::timeAsDouble() + kTimeSlack >= w.until;
+        case WaitKind::RealTime:
+            return Time::realtimeAsDouble() + kTimeSlack >= w.until;
+        case WaitKind::Frame:
+            return true;
+        case WaitKind::Until:
+            return !w.predicate || w.predicate();
+        case WaitKind::Operation:
+            return !w.operation || w.operation->isDone();
+        case WaitKind::None:
+            return true;
+        case WaitKind::Child:
+            return false;
     }
     return true;
 }

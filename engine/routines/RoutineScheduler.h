@@ -35,7 +35,8 @@ public:
 
     // Runs the routine until its first wait; the handle stays valid until it ends.
     RoutineHandle Start(const Component* owner, Routine routine);
-    RoutineHandle Invoke(const Component* owner, std::function<void()> callback, float seconds, bool realtime = false);
+    RoutineHandle Invoke(const Component* owner, std::function<void()> callback, float seconds,
+                         bool realtime = false);
     void Stop(RoutineHandle handle);
     void StopAll(const Component* owner, bool invokesToo);
     void CancelInvokes(const Component* owner);

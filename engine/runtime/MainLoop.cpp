@@ -45,7 +45,9 @@ int RunMainLoop(std::function<bool()> frame, std::function<int()> done) {
     return 0;
 }
 
-bool MainLoopIsHostPaced() { return true; }
+bool MainLoopIsHostPaced() {
+    return true;
+}
 #else
 int RunMainLoop(std::function<bool()> frame, std::function<int()> done) {
     while (frame()) {
@@ -53,7 +55,9 @@ int RunMainLoop(std::function<bool()> frame, std::function<int()> done) {
     return done();
 }
 
-bool MainLoopIsHostPaced() { return false; }
+bool MainLoopIsHostPaced() {
+    return false;
+}
 #endif
 
 }  // namespace engine

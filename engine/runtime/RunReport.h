@@ -2,9 +2,8 @@
 // The --report summary. The engine writes frames, time and log counts; game modules add their own keys
 // through contributors registered at start-up.
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine {
 

@@ -11,7 +11,9 @@ namespace engine {
 
 Runtime::Runtime(IRealClock& clock) : _clock(clock) {}
 
-Runtime::~Runtime() { UnloadScene(); }
+Runtime::~Runtime() {
+    UnloadScene();
+}
 
 bool Runtime::LoadScene(const std::string& relativePath, std::string* error) {
     UnloadScene();

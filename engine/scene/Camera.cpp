@@ -80,7 +80,9 @@ Matrix4 Camera::projectionMatrix() const {
                                  nearClipPlane, farClipPlane);
 }
 
-Camera* Camera::main() { return MainOf(Scene::Active()); }
+Camera* Camera::main() {
+    return MainOf(Scene::Active());
+}
 
 Camera* Camera::MainOf(Scene* scene) {
     CameraSet* set = scene ? scene->FindModule<CameraSet>() : nullptr;

@@ -10,8 +10,12 @@ namespace engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-Transform* Component::transform() const { return _gameObject ? _gameObject->transform() : nullptr; }
-Scene* Component::scene() const { return _gameObject ? _gameObject->scene() : nullptr; }
+Transform* Component::transform() const {
+    return _gameObject ? _gameObject->transform() : nullptr;
+}
+Scene* Component::scene() const {
+    return _gameObject ? _gameObject->scene() : nullptr;
+}
 
 const std::string& Component::name() const {
     static const std::string empty;
@@ -23,7 +27,9 @@ const std::string& Component::tag() const {
     return _gameObject ? _gameObject->tag() : empty;
 }
 
-bool Component::CompareTag(const std::string& tag) const { return _gameObject && _gameObject->tag() == tag; }
+bool Component::CompareTag(const std::string& tag) const {
+    return _gameObject && _gameObject->tag() == tag;
+}
 
 bool Component::isActiveAndEnabled() const {
     return _enabled && !_destroying && _gameObject && _gameObject->activeInHierarchy();
@@ -71,7 +77,9 @@ namespace {
 Component::TypeNameLookup typeNameLookup = nullptr;
 }  // namespace
 
-void Component::SetTypeNameLookup(TypeNameLookup lookup) { typeNameLookup = lookup; }
+void Component::SetTypeNameLookup(TypeNameLookup lookup) {
+    typeNameLookup = lookup;
+}
 
 const char* Component::TypeName() const {
     if (!_typeName) {

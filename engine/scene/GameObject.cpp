@@ -43,7 +43,9 @@ void GameObject::OnParentChanged() {
     _scene->UpdateHierarchy(this);
 }
 
-int GameObject::ChildCount() const { return _transform->childCount(); }
+int GameObject::ChildCount() const {
+    return _transform->childCount();
+}
 GameObject* GameObject::ChildAt(int index) const {
     Transform* t = _transform->GetChild(index);
     return t ? t->gameObject() : nullptr;

@@ -43,7 +43,9 @@ Scene::Scene(std::string name) : _name(std::move(name)) {
     _lastRealtime = Time::realtimeAsDouble();
 }
 
-Scene::~Scene() { Teardown(); }
+Scene::~Scene() {
+    Teardown();
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -69,7 +71,9 @@ GameObject* Scene::CreateGameObject(const std::string& name, Transform* parent) 
     return go;
 }
 
-GameObject* Scene::CreateAsset(const std::string& name) { return NewObject(name, true); }
+GameObject* Scene::CreateAsset(const std::string& name) {
+    return NewObject(name, true);
+}
 
 GameObject* Scene::FindAsset(const std::string& key) const {
     auto it = _assetsByKey.find(key);
@@ -167,9 +171,12 @@ void Scene::Destroy(GameObject* object, float delaySeconds) {
     if (!object || object->_destroying || object->_isAsset) return;
     if (delaySeconds > 0.0f) {
         Ref<GameObject> ref(object);
-        _routines.Invoke(nullptr, [this, ref] {
-            if (GameObject* go = ref.Get()) Destroy(go);
-        }, delaySeconds);
+        _routines.Invoke(
+            nullptr,
+            [this, ref] {
+                if (GameObject* go = ref.Get()) Destroy(go);
+            },
+            delaySeconds);
         return;
     }
     MarkDestroying(object);
@@ -249,11 +256,13 @@ void Scene::DestroyNow(GameObject* root) {
         }
     }
     // Drop the scene's lists' pointers into the doomed objects, then free them.
-    std::erase_if(_pendingStarts, [](Component* c) { return c->gameObject()->_destroying && !c->gameObject()->_live; });
+    std::erase_if(_pendingStarts,
+                  [](Component* c) { return c->gameObject()->_destroying && !c->gameObject()->_live; });
     for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters})
         for (Component*& c : *list)
             if (c && c->gameObject()->_destroying && !c->gameObject()->_live) c = nullptr;
-    std::erase_if(_objects, [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; });
+    std::erase_if(_objects,
+                  [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; });
     _needsCompact = true;
 }
 
@@ -276,7 +285,8 @@ GameObject* Scene::FindByPath(const std::string& path) const {
     for (auto& go : _objects) {
         if (go->transform()->parent() || go->_destroying || go->_name != rootName) continue;
         if (slash == std::string::npos) return go.get();
-        if (Transform* t = go->transform()->Find(std::string_view(path).substr(slash + 1))) return t->gameObject();
+        if (Transform* t = go->transform()->Find(std::string_view(path).substr(slash + 1)))
+            return t->gameObject();
     }
     return nullptr;
 }
@@ -347,7 +357,8 @@ void Scene::RunPendingStarts() {
         for (size_t i = 0; i < batch.size(); ++i) {
             Component* c = batch[i];
             c->_pendingStart = false;
-            if (c->_started || c->_destroying || !c->_enabled || !c->gameObject()->_activeInHierarchy) continue;
+            if (c->_started || c->_destroying || !c->_enabled || !c->gameObject()->_activeInHierarchy)
+                continue;
             c->_started = true;
             Guarded(c, "Start", [c] { c->Start(); });
         }
@@ -365,12 +376,15 @@ void Scene::RunBehaviours(std::vector<Component*>& list, void (Component::*hook)
         if (i + 2 < n && list[i + 2]) list[i + 2]->gameObject()->PrefetchFlags();
         if (i + 1 < n && list[i + 1]) list[i + 1]->gameObject()->transform()->PrefetchPose();
         Component* c = list[i];
-        if (!c || !c->_started || !c->_enabled || c->_destroying || !c->gameObject()->_activeInHierarchy) continue;
+        if (!c || !c->_started || !c->_enabled || c->_destroying || !c->gameObject()->_activeInHierarchy)
+            continue;
         Guarded(c, hookName, [c, hook] { (c->*hook)(); });
     }
 }
 
-void Scene::Step(double delta) { RunFrame(_lastRealtime + delta); }
+void Scene::Step(double delta) {
+    RunFrame(_lastRealtime + delta);
+}
 
 void Scene::RunFrame(double realtime) {
     Scene* previousActive = s_active;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/Event.h"
-#include "engine/routines/RoutineScheduler.h"
 #include "engine/core/Math.h"
+#include "engine/routines/RoutineScheduler.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -220,8 +220,9 @@ private:
 
 }  // namespace engine
 
-#include "engine/core/Log.h"
 #include <exception>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 template <typename F>
@@ -231,7 +232,8 @@ void Scene::Guarded(Component* c, const char* hook, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Error(std::string(e.what()) + " (in " + c->TypeName() + "." + hook + " on \"" + c->name() + "\")");
+        Log::Error(std::string(e.what()) + " (in " + c->TypeName() + "." + hook + " on \"" + c->name() +
+                   "\")");
     }
     s_currentHook = previous;
 }

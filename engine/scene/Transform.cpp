@@ -6,7 +6,9 @@
 
 namespace engine {
 
-void Transform::MarkDirty() { _moved = ++s_lastStamp; }
+void Transform::MarkDirty() {
+    _moved = ++s_lastStamp;
+}
 
 uint64_t Transform::changeCount() const {
     uint64_t stamp = _moved;
@@ -187,7 +189,9 @@ void Transform::SetSiblingIndex(int index) {
     s.insert(s.begin() + index, this);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* current = this;

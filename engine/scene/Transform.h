@@ -94,7 +94,7 @@ private:
     Quaternion _localRotation{1, 0, 0, 0};
     Vector3 _localScale{1.0f};
     Transform* _parent = nullptr;
-    uint64_t _moved = 0;                  // stamp of this transform's own last change
+    uint64_t _moved = 0;                   // stamp of this transform's own last change
     mutable uint64_t _worldStamp = ~0ull;  // the newest stamp up the chain when _world was computed
     std::vector<Transform*> _children;
     mutable Matrix4 _world{1.0f};

@@ -4,9 +4,9 @@
 // the camera rig (the rig places the camera behind it). Angles in degrees; yaw about world up from +z
 // towards +x, pitch positive tilting the view down.
 #include "engine/core/Math.h"
-#include "game/controller/FollowCamera.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "game/controller/FollowCamera.h"
 
 namespace game {
 

@@ -17,7 +17,7 @@ class FollowCamera : public engine::Component {
 public:
     engine::Ref<engine::Transform> follow;
     float distance = 4.0f;         // metres behind the target
-    engine::Vector3 offset{0.0f};          // metres in the target's frame (x right, y up): shoulder, height
+    engine::Vector3 offset{0.0f};  // metres in the target's frame (x right, y up): shoulder, height
     float positionDamping = 0.1f;  // seconds to cover about 63% of the way; 0 follows exactly
     float collisionRadius = 0.2f;  // metres: the camera's own size against walls
     // Layers that block the camera. The player's own layer should be left out (its capsule and whatever it
@@ -50,7 +50,7 @@ private:
 
     bool _placed = false;
     engine::Vector3 _eased{0.0f};  // the eased desired point, before collision
-    float _reach = 0.0f;   // the camera's current distance from the target along the way to _eased
+    float _reach = 0.0f;           // the camera's current distance from the target along the way to _eased
 };
 
 }  // namespace game

@@ -23,9 +23,9 @@ void CoinsManager::LoadBalance() {
         // NaN would stick through every later sum and price check; a key of another type reads as NaN too.
         stored = Save::GetFloat(kCoinsCount, std::numeric_limits<float>::quiet_NaN());
         if (!std::isfinite(stored)) {
-            engine::Log::Warning(std::string("CoinsManager: \"") + kCoinsCount + "\" holds no usable balance (" +
-                                 std::to_string(stored) + "); starting from " +
-                                 std::to_string(static_cast<int>(kStartingCoins)));
+            engine::Log::Warning(std::string("CoinsManager: \"") + kCoinsCount +
+                                 "\" holds no usable balance (" + std::to_string(stored) +
+                                 "); starting from " + std::to_string(static_cast<int>(kStartingCoins)));
             stored = kStartingCoins;
         }
     }

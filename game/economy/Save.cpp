@@ -10,20 +10,38 @@ namespace game {
 engine::ProcessStatic<double> Save::offlineTime(0.0, "Save.offlineTime");
 
 namespace {
-engine::PreferencesStore& Store() { return engine::Prefs::Store(); }
+engine::PreferencesStore& Store() {
+    return engine::Prefs::Store();
+}
 }  // namespace
 
-void Save::SaveInt(const std::string& name, int value) { Store().SetInt(name, value); }
-void Save::SaveFloat(const std::string& name, float value) { Store().SetFloat(name, value); }
-void Save::SaveString(const std::string& name, const std::string& value) { Store().SetString(name, value); }
-int Save::GetInt(const std::string& name, int defaultValue) { return Store().GetInt(name, defaultValue); }
-float Save::GetFloat(const std::string& name, float defaultValue) { return Store().GetFloat(name, defaultValue); }
+void Save::SaveInt(const std::string& name, int value) {
+    Store().SetInt(name, value);
+}
+void Save::SaveFloat(const std::string& name, float value) {
+    Store().SetFloat(name, value);
+}
+void Save::SaveString(const std::string& name, const std::string& value) {
+    Store().SetString(name, value);
+}
+int Save::GetInt(const std::string& name, int defaultValue) {
+    return Store().GetInt(name, defaultValue);
+}
+float Save::GetFloat(const std::string& name, float defaultValue) {
+    return Store().GetFloat(name, defaultValue);
+}
 std::string Save::GetString(const std::string& name, const std::string& defaultValue) {
     return Store().GetString(name, defaultValue);
 }
-bool Save::IsExist(const std::string& name) { return Store().HasKey(name); }
-void Save::RemoveSave(const std::string& name) { Store().DeleteKey(name); }
-double Save::GetOfflineTime() { return *offlineTime; }
+bool Save::IsExist(const std::string& name) {
+    return Store().HasKey(name);
+}
+void Save::RemoveSave(const std::string& name) {
+    Store().DeleteKey(name);
+}
+double Save::GetOfflineTime() {
+    return *offlineTime;
+}
 
 void Save::SerializeData(const std::string& fileName, const nlohmann::json& data) {
     engine::DataFiles::Write(fileName, data.dump());
@@ -53,9 +71,13 @@ void Save::OnApplicationPause(bool paused) {
     Store().Flush();
 }
 
-void Save::OnApplicationQuit() { WriteLastGameTime(); }
+void Save::OnApplicationQuit() {
+    WriteLastGameTime();
+}
 
-void Save::WriteLastGameTime() { Store().SetString(kLastGameTime, engine::LocalTime::Format(engine::LocalTime::Now())); }
+void Save::WriteLastGameTime() {
+    Store().SetString(kLastGameTime, engine::LocalTime::Format(engine::LocalTime::Now()));
+}
 
 void Save::CleanAll() {
     Store().DeleteAll();

@@ -2,10 +2,9 @@
 // The game's persistence facade. Every other component reads and writes the preferences store through
 // these static operations. It also keeps the offline-time bookkeeping: "LastGameTime" is written whenever
 // the game is left (pause, quit) and the seconds since then are worked out once at creation.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/ProcessState.h"
 #include "engine/scene/Component.h"

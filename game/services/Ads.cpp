@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/services/ads/AdMediationSettings.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/ads/AdMediationSettings.h"
 #include "engine/ui/Text.h"
 #include "game/economy/Save.h"
 #include "game/services/AnalyticsSDK.h"
@@ -68,7 +68,9 @@ void Ads::Start() {
     interstitialDelay = StartRoutine(DelayAds());
 }
 
-void Ads::NoAdsPressed() { NoAds(); }
+void Ads::NoAdsPressed() {
+    NoAds();
+}
 
 void Ads::OnDestroy() {
     for (auto& [button, token] : _buttonTokens)

@@ -11,8 +11,8 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/ProcessState.h"
-#include "engine/services/ads/AdMediation.h"
 #include "engine/scene/Component.h"
+#include "engine/services/ads/AdMediation.h"
 #include "engine/ui/Button.h"
 
 namespace game {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/core/ProcessState.h"
+#include "engine/scene/Component.h"
 #include "engine/services/ads/AdMediation.h"
 #include "engine/services/analytics/AnalyticsClient.h"
-#include "engine/scene/Component.h"
 
 namespace game {
 

@@ -1,13 +1,13 @@
 #include "game/world/Base.h"
 
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "game/economy/Save.h"
 #include "game/world/AdvertBreak.h"
 #include "game/world/IdleObject.h"
 #include "game/world/StealObject.h"
 #include "game/world/WorldNotices.h"
-#include "engine/physics/Collider.h"
 #include "game/world/Zorblings.h"
 
 namespace game {

@@ -26,7 +26,8 @@ void Bots::ChoosePoint() {
     for (auto& p : points)
         if (p) ++alive;
     if (alive == 0) {
-        if (!_warnedNoPoints) engine::Log::Warning("Bot \"" + name() + "\" has no way points; it stays where it is");
+        if (!_warnedNoPoints)
+            engine::Log::Warning("Bot \"" + name() + "\" has no way points; it stays where it is");
         _warnedNoPoints = true;
         goal.Reset();
         return;
@@ -48,8 +49,10 @@ void Bots::Update() {
     if (engine::math::SqrMagnitude(target - from) < 1e-12f)
         myTransform->SetPosition(to);
     else
-        myTransform->SetPositionAndRotation(to, engine::math::LookRotation(target - from, engine::Vector3(0, 1, 0)));
-    if (engine::math::SqrMagnitude(target - myTransform->position()) < kArrivalSqr && !wait) StartRoutine(Wait());
+        myTransform->SetPositionAndRotation(
+            to, engine::math::LookRotation(target - from, engine::Vector3(0, 1, 0)));
+    if (engine::math::SqrMagnitude(target - myTransform->position()) < kArrivalSqr && !wait)
+        StartRoutine(Wait());
 }
 
 engine::Routine Bots::Wait() {

@@ -28,7 +28,8 @@ void BotsNames::Start() {
     }
     auto names = Names(asset.text);
     if (names.empty()) {
-        engine::Log::Warning("The bot name list \"" + asset.path + "\" has no names; \"" + name() + "\" keeps its label");
+        engine::Log::Warning("The bot name list \"" + asset.path + "\" has no names; \"" + name() +
+                             "\" keeps its label");
         return;
     }
     label->SetText(names[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(names.size())))]);

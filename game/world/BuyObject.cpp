@@ -15,7 +15,6 @@
 
 namespace game {
 
-
 void BuyObject::Start() {
     myTransform = engine::Ref<engine::Transform>(transform());
     playerBase = engine::Ref<Base>(scene()->FindObjectOfType<Base>());

@@ -4,7 +4,9 @@
 
 namespace game {
 
-void HideTimer::OnEnable() { StartRoutine(Timer()); }
+void HideTimer::OnEnable() {
+    StartRoutine(Timer());
+}
 
 engine::Routine HideTimer::Timer() {
     co_await engine::WaitForSecondsRealtime(time);

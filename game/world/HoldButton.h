@@ -6,7 +6,9 @@
 
 namespace game {
 
-class HoldButton : public engine::Component, public engine::IPointerDownHandler, public engine::IPointerUpHandler {
+class HoldButton : public engine::Component,
+                   public engine::IPointerDownHandler,
+                   public engine::IPointerUpHandler {
 public:
     float holdTime = 1.0f;
     engine::Event<> Held;

@@ -1,7 +1,7 @@
 #pragma once
 // Turns an object (a name plate, a panel) toward a target, the main camera by default.
-#include "engine/scene/Component.h"
 #include "engine/core/Math.h"
+#include "engine/scene/Component.h"
 
 namespace game {
 

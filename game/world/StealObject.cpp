@@ -30,8 +30,8 @@ void StealObject::Start() {
         return;
     }
     if (auto* label = info->gameObject()->GetComponent<engine::Text>())
-        label->SetText("<color=yellow>$" + BigNum::Present(catalogue->incomes[unitNumber]) + "/s\n<color=green>" +
-                       BigNum::Present(catalogue->buyCost[unitNumber]));
+        label->SetText("<color=yellow>$" + BigNum::Present(catalogue->incomes[unitNumber]) +
+                       "/s\n<color=green>" + BigNum::Present(catalogue->buyCost[unitNumber]));
 }
 
 void StealObject::Steal() {

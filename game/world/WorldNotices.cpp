@@ -12,7 +12,9 @@ namespace {
 engine::ProcessStatic<std::map<std::string, int>> g_counts({}, "notice counts");
 }
 
-const std::map<std::string, int>& NoticeCounts() { return *g_counts; }
+const std::map<std::string, int>& NoticeCounts() {
+    return *g_counts;
+}
 
 void ShowNotice(engine::Scene& scene, const char* notice) {
     engine::GameObject* canvas = scene.Find("GameCanvas");

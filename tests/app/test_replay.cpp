@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "app/Replay.h"
@@ -71,7 +70,8 @@ TEST(ReplayTest, RefusesBadLinesNamingTheLine) {
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(ParseReplay(c.text, "r", error)) << c.text;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error << "\nwanted: " << c.expected;
+        EXPECT_NE(error.find(c.expected), std::string::npos)
+            << "got: " << error << "\nwanted: " << c.expected;
     }
 }
 
@@ -93,8 +93,8 @@ TEST(ReplayTest, HeadlessRunEndsAtTheReplaysQuitAndTracesEveryStep) {
     std::ofstream(dir.File("r.jsonl")) << "{\"t\": 0.5, \"pause\": true}\n{\"t\": 1.5, \"pause\": false}\n"
                                           "{\"t\": 2.0, \"quit\": true}\n";
     std::string out;
-    int status = RunGame("--headless --data-dir " + dir.path() + " --replay " + dir.File("r.jsonl") + " --trace " +
-                             dir.File("trace.jsonl") + " --report -",
+    int status = RunGame("--headless --data-dir " + dir.path() + " --replay " + dir.File("r.jsonl") +
+                             " --trace " + dir.File("trace.jsonl") + " --report -",
                          out);
     ASSERT_EQ(status, 0) << out;
     auto report = nlohmann::json::parse(out);

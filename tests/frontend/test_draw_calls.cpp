@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "XvfbDisplay.h"
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/SceneLoader.h"
-#include "engine/core/Screen.h"
-#include "engine/platform/Application.h"
 #include "engine/backends/sdl/SdlFile.h"
 #include "engine/backends/sdl/SdlWindow.h"
+#include "engine/core/Screen.h"
+#include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/EngineModule.h"
 #include "support/TestSupport.h"
 
 using namespace engine;

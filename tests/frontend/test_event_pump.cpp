@@ -3,15 +3,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/backends/sdl/SdlEventPump.h"
 #include "engine/core/ProcessState.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/runtime/Runtime.h"
-#include "engine/backends/sdl/SdlEventPump.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/PointerEvents.h"
 #include "support/TestSupport.h"

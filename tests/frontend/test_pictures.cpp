@@ -12,11 +12,11 @@
 
 #include "GameProcess.h"
 #include "XvfbDisplay.h"
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "support/TestSupport.h"

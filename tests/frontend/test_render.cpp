@@ -3,17 +3,17 @@
 
 #include <cmath>
 
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/backends/sdl/SdlFile.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
-#include "engine/backends/sdl/SdlFile.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/TextLayout.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RichText.h"
 #include "support/TestSupport.h"

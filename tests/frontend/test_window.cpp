@@ -7,19 +7,19 @@
 #include <thread>
 
 #include "XvfbDisplay.h"
+#include "app/PauseMenu.h"
 #include "app/WindowedRunner.h"
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
+#include "engine/backends/sdl/SdlEventPump.h"
+#include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/ProcessState.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
-#include "engine/runtime/Runtime.h"
-#include "engine/backends/sdl/SdlEventPump.h"
-#include "engine/backends/sdl/SdlWindow.h"
-#include "app/PauseMenu.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/EngineModule.h"
+#include "engine/runtime/Runtime.h"
 #include "support/TestSupport.h"
 
 using namespace engine;

@@ -69,7 +69,8 @@ TEST(WindowReplay, PlaysLikeHeadlessAndItsRecordingReplaysToTheSameReport) {
     std::ofstream(session) << kSession;
 
     const std::string idleReplay = dir.File("idle.jsonl");
-    std::ofstream(idleReplay) << R"({"t": 2.8, "quit": true})" << "\n";
+    std::ofstream(idleReplay) << R"({"t": 2.8, "quit": true})"
+                              << "\n";
 
     auto idle = Play(dir, "idle", idleReplay, false);
     auto headless = Play(dir, "headless", session, false);
@@ -78,7 +79,8 @@ TEST(WindowReplay, PlaysLikeHeadlessAndItsRecordingReplaysToTheSameReport) {
     // So that the comparison is not one of two runs where nothing happened: the session took the player away.
     double moved = 0;
     for (int i = 0; i < 3; ++i)
-        moved += std::abs(headless["playerPosition"][i].get<double>() - idle["playerPosition"][i].get<double>());
+        moved +=
+            std::abs(headless["playerPosition"][i].get<double>() - idle["playerPosition"][i].get<double>());
     EXPECT_GT(moved, 0.5);
     EXPECT_GT(std::abs(headless["cameraYaw"].get<double>()), 1.0);  // the drag turned the camera
     ExpectSameRun(headless, windowed, "the replay in a window and headless");

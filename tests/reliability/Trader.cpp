@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
             for (Transform* c : place->children()) {
                 auto* unit = c->gameObject()->GetComponent<game::IdleObject>();
                 if (!unit || c->gameObject()->IsDestroying()) continue;
-                Store(CoinsManager::GetCoins() + catalogue->sellCost[unit->unitNumber], [&] { unit->Interact(); });
+                Store(CoinsManager::GetCoins() + catalogue->sellCost[unit->unitNumber],
+                      [&] { unit->Interact(); });
                 scene->Step(0.0);  // the sold unit goes at the end of the frame
                 return;
             }

@@ -115,8 +115,8 @@ TEST(BadContent, TheHeadlessGameNamesTheFaultAndExits1) {
         c.damage(content.path());
         if (::testing::Test::HasFatalFailure()) return;
 
-        std::string command = std::string(ZORB_BINARY) + " --headless --frames 5 --content '" + content.path() +
-                              "' --scene World.json --data-dir '" + data.path() + "' 2>&1";
+        std::string command = std::string(ZORB_BINARY) + " --headless --frames 5 --content '" +
+                              content.path() + "' --scene World.json --data-dir '" + data.path() + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_TRUE(pipe);
         std::string out;
@@ -125,7 +125,8 @@ TEST(BadContent, TheHeadlessGameNamesTheFaultAndExits1) {
         int status = pclose(pipe);
         ASSERT_TRUE(WIFEXITED(status)) << "did not exit normally: " << status << "\n" << out;
         EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-        for (const char* s : c.said) EXPECT_NE(out.find(s), std::string::npos) << "wanted " << s << " in:\n" << out;
+        for (const char* s : c.said)
+            EXPECT_NE(out.find(s), std::string::npos) << "wanted " << s << " in:\n" << out;
 
         // Nothing was stored by a game that never started.
         Prefs::Open(data.path());

@@ -40,11 +40,11 @@ int EnvInt(const char* name, int fallback) {
 struct Heard {
     bool ready = false;
     float startBalance = 0;
-    float stored = 0;         // the last "now"
-    bool pending = false;     // a "next" after it
+    float stored = 0;      // the last "now"
+    bool pending = false;  // a "next" after it
     float pendingValue = 0;
     int writes = 0;
-    std::string bad;          // a line that made no sense
+    std::string bad;  // a line that made no sense
 };
 
 void Hear(const std::string& line, Heard& h) {
@@ -110,8 +110,11 @@ protected:
                 killed = true;
             }
             auto until = std::min(killAt, giveUp);
-            int waitMs = killed ? 1000 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                             until - now).count()) + 1;
+            int waitMs =
+                killed ? 1000
+                       : static_cast<int>(
+                             std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) +
+                             1;
             pollfd p{fds[0], POLLIN, 0};
             if (poll(&p, 1, waitMs) <= 0) continue;
             char buf[4096];
@@ -145,7 +148,8 @@ TEST_F(CrashSafetyTest, KilledMidTradeLosesNothingWritten) {
         Heard h = TradeAndKill(seed, static_cast<int>(rng() % 40), status);
         ASSERT_TRUE(h.bad.empty()) << h.bad;
         ASSERT_TRUE(h.ready) << "the trader never got going";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the trader ended by itself: " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the trader ended by itself: " << status;
         EXPECT_EQ(h.startBalance, expected) << "the trader started from another balance than the last check";
         totalWrites += h.writes;
 

@@ -88,7 +88,9 @@ GameObject& GameSession::Player() const {
     return *player;
 }
 
-Vector3 GameSession::PlayerPosition() const { return Player().transform()->position(); }
+Vector3 GameSession::PlayerPosition() const {
+    return Player().transform()->position();
+}
 
 Vector2 GameSession::StickCentre() const {
     GameObject* ring = Find("MainCanvas/Controls/Joystick/Ring");

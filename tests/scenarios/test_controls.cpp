@@ -53,7 +53,9 @@ TEST(Controls, KeysPressTheOnScreenControls) {
     game.Start();
     int runs = 0, crouches = 0;
     game.Find("MainCanvas/Controls/RunButton")->GetComponent<Button>()->onClick.Subscribe([&] { ++runs; });
-    game.Find("MainCanvas/Controls/CrouchButton")->GetComponent<Button>()->onClick.Subscribe([&] { ++crouches; });
+    game.Find("MainCanvas/Controls/CrouchButton")->GetComponent<Button>()->onClick.Subscribe([&] {
+        ++crouches;
+    });
     InputFeed::KeyDown(KeyCode::LeftShift);
     game.Frame();
     InputFeed::KeyUp(KeyCode::LeftShift);
@@ -65,7 +67,9 @@ TEST(Controls, KeysPressTheOnScreenControls) {
     EXPECT_EQ(crouches, 1);
     // E acts only while the interact button is offered.
     int interacts = 0;
-    game.Find("MainCanvas/Controls/InteractButton")->GetComponent<Button>()->onClick.Subscribe([&] { ++interacts; });
+    game.Find("MainCanvas/Controls/InteractButton")->GetComponent<Button>()->onClick.Subscribe([&] {
+        ++interacts;
+    });
     InputFeed::KeyDown(KeyCode::E);
     game.Frame();
     InputFeed::KeyUp(KeyCode::E);

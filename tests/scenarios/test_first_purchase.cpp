@@ -28,7 +28,9 @@ std::string CoinLabel(GameSession& game) {
     return game.Find("MainCanvas/System/Coins/Count")->GetComponent<Text>()->text();
 }
 
-game::Conveyor& Carriage(GameSession& game) { return *game.Find("Conveyor")->GetComponent<game::Conveyor>(); }
+game::Conveyor& Carriage(GameSession& game) {
+    return *game.Find("Conveyor")->GetComponent<game::Conveyor>();
+}
 
 // The unit the carriage offers now, if it is the starter and still on the carriage.
 GameObject* OfferedStarter(GameSession& game) {
@@ -52,8 +54,8 @@ TEST(FirstPurchase, BuyTheStarterWalkItHomeAndCollectThirtySecondsOfIncome) {
 
     // Up to the belt's front edge, then wait there for the carriage to bring the starter round.
     const float belt = 4.7f;
-    ASSERT_TRUE(game.WalkTo({0, 0, belt}, 10)) << "stuck at " << game.PlayerPosition().x << ", "
-                                               << game.PlayerPosition().z;
+    ASSERT_TRUE(game.WalkTo({0, 0, belt}, 10))
+        << "stuck at " << game.PlayerPosition().x << ", " << game.PlayerPosition().z;
     GameObject* unit = nullptr;
     // A pass takes 20 s; once it is on offer early enough in a pass to be caught, chase it.
     ASSERT_TRUE(game.RunUntil(
@@ -122,8 +124,7 @@ TEST(FirstPurchase, BuyTheStarterWalkItHomeAndCollectThirtySecondsOfIncome) {
     EXPECT_FLOAT_EQ(game::Save::GetFloat("CoinsCount", -1), game::CoinsManager::GetCoins());
     EXPECT_EQ(CoinLabel(game), "$" + std::to_string(static_cast<int>(std::lround(100.0f - price + gained))));
 
-    for (const LogMessage& m : game.log.Messages())
-        EXPECT_NE(m.level, LogLevel::Error) << m.text;
+    for (const LogMessage& m : game.log.Messages()) EXPECT_NE(m.level, LogLevel::Error) << m.text;
 }
 
 }  // namespace

@@ -87,14 +87,16 @@ TEST_F(Course, LaddersLeadUpTheTowerAndTheHighLedge) {
         Vector3 start;
         Vector2 push;
         float top;
-    } cases[] = {{"TowerLadder", {10, 0, 16}, {0, 1}, 4.0f}, {"LedgeLadder", {-1.5f, 0, 18.5f}, {1, 0}, 3.6f}};
+    } cases[] = {{"TowerLadder", {10, 0, 16}, {0, 1}, 4.0f},
+                 {"LedgeLadder", {-1.5f, 0, 18.5f}, {1, 0}, 3.6f}};
     for (const Case& c : cases) {
         game.Stick({0, 0});
         Teleport(c.start);
         game.Stick(c.push);
         EXPECT_TRUE(game.RunUntil([&] { return State() == "LadderState"; }, 3)) << c.ladder;
         EXPECT_TRUE(game.RunUntil([&] { return State() != "LadderState"; }, 6))
-            << c.ladder << " at " << game.PlayerPosition().x << ", " << Y() << ", " << game.PlayerPosition().z;
+            << c.ladder << " at " << game.PlayerPosition().x << ", " << Y() << ", "
+            << game.PlayerPosition().z;
         // Out of the top of the volume, still pushing: over the edge and onto the platform.
         EXPECT_TRUE(game.RunUntil([&] { return State() == "WalkState"; }, 3)) << c.ladder;
         game.Stick({0, 0});

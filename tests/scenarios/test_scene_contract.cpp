@@ -15,10 +15,9 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/scene/Camera.h"
-#include "game/controller/FollowCamera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Joystick.h"
@@ -26,6 +25,7 @@
 #include "engine/ui/Text.h"
 #include "game/controller/ButtonHighlighter.h"
 #include "game/controller/CameraRotation.h"
+#include "game/controller/FollowCamera.h"
 #include "game/controller/InputCamera.h"
 #include "game/controller/Ladder.h"
 #include "game/controller/PlayerStateMachine.h"
@@ -172,7 +172,8 @@ TEST_F(SceneContract, EveryNamedPathHoldsItsComponent) {
     EXPECT_TRUE(machine->IsReady());
     EXPECT_EQ(machine->SkinInstances().size(), 3u);
     EXPECT_TRUE(machine->Animator());
-    EXPECT_EQ(machine->Input().Joystick(), game.Find("MainCanvas/Controls/Joystick")->GetComponent<Joystick>());
+    EXPECT_EQ(machine->Input().Joystick(),
+              game.Find("MainCanvas/Controls/Joystick")->GetComponent<Joystick>());
 
     // The drag surface lies beneath every control: a press on a control never reaches it.
     GameObject* canvas = game.Find("MainCanvas");
@@ -204,8 +205,8 @@ TEST_F(SceneContract, TheCatalogueMakesAnIdleCurveAndTheStarterIsAffordable) {
             EXPECT_GT(catalogue->buyCost[i], catalogue->buyCost[i - 1]) << tmpl->name();
             EXPECT_GT(catalogue->incomes[i], catalogue->incomes[i - 1]) << tmpl->name();
         }
-        for (const char* child : {"CollectSound", "CanvasIncome/Sum", "Canvas/Name", "Canvas/Info",
-                                  "Canvas/Sell/SellPrice"})
+        for (const char* child :
+             {"CollectSound", "CanvasIncome/Sum", "Canvas/Name", "Canvas/Info", "Canvas/Sell/SellPrice"})
             EXPECT_TRUE(tmpl->transform()->Find(child)) << tmpl->name() << " lacks " << child;
         EXPECT_FALSE(tmpl->transform()->Find("Canvas/Sell")->gameObject()->activeSelf()) << tmpl->name();
     }
@@ -299,7 +300,8 @@ TEST_F(SceneContract, BotsWanderOnTheGroundAndEveryWorldLabelFacesTheCamera) {
             auto* canvas = go->GetComponent<Canvas>();
             if (!canvas || canvas->renderMode != RenderMode::WorldSpace) return;
             ++labels;
-            EXPECT_TRUE(Has<game::LookAt>(go)) << go->name() << " under " << go->transform()->parent()->name();
+            EXPECT_TRUE(Has<game::LookAt>(go))
+                << go->name() << " under " << go->transform()->parent()->name();
         });
     EXPECT_GT(labels, 50);
 }

@@ -1,8 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <random>
-#include <unistd.h>
 
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"

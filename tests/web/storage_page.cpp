@@ -22,9 +22,13 @@ namespace {
 bool g_ready = false;
 bool g_persistent = false;
 
-int Count(const char* key) { return engine::Prefs::Store().GetInt(key); }
+int Count(const char* key) {
+    return engine::Prefs::Store().GetInt(key);
+}
 
-void Bump(const char* key) { engine::Prefs::Store().SetInt(key, Count(key) + 1); }
+void Bump(const char* key) {
+    engine::Prefs::Store().SetInt(key, Count(key) + 1);
+}
 
 // Refreshed often enough for a test to poll it.
 void Publish(void*) {
@@ -40,7 +44,9 @@ EMSCRIPTEN_KEEPALIVE void storage_page_change() {
     Bump("changes");
     Publish(nullptr);
 }
-EMSCRIPTEN_KEEPALIVE int storage_page_writes_started() { return engine::WebStorage::WritesStarted(); }
+EMSCRIPTEN_KEEPALIVE int storage_page_writes_started() {
+    return engine::WebStorage::WritesStarted();
+}
 }
 
 int main() {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/core/ProcessState.h"
-#include "engine/services/ads/AdMediationStandIn.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/ads/AdMediationStandIn.h"
 
 namespace engine {
 namespace {

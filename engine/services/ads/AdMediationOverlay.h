@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/ads/AdMediation.h"
 #include "engine/scene/Object.h"
+#include "engine/services/ads/AdMediation.h"
 
 namespace engine {
 

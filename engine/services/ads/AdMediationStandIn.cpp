@@ -6,9 +6,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/services/ads/AdMediationOverlay.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/ads/AdMediationOverlay.h"
 
 namespace engine {
 namespace {

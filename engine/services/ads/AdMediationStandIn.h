@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "engine/scene/Object.h"
 #include "engine/services/ads/AdMediation.h"
 #include "engine/services/ads/AdMediationSettings.h"
-#include "engine/scene/Object.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/core/ProcessState.h"
-#include "engine/services/analytics/AnalyticsStandIn.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/analytics/AnalyticsStandIn.h"
 
 namespace engine {
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/core/ProcessState.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
-#include "engine/services/review/InAppReviewDialog.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/review/InAppReviewDialog.h"
 
 namespace engine {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/ProcessState.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/scene/Scene.h"
 #include "support/TestSupport.h"
 

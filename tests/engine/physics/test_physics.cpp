@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/EngineModule.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
@@ -16,6 +15,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/runtime/EngineModule.h"
 #include "engine/scene/Scene.h"
 #include "support/TestSupport.h"
 

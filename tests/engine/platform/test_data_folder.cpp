@@ -1,6 +1,5 @@
-#include "engine/platform/DataFolder.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +7,7 @@
 #include <optional>
 
 #include "engine/core/Log.h"
-
-#include <unistd.h>
+#include "engine/platform/DataFolder.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,8 @@
-#include "engine/platform/PreferencesStore.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,11 +18,8 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/platform/PreferencesStore.h"
 #include "support/TestSupport.h"
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace engine {
 namespace {

@@ -1,10 +1,10 @@
 // When the data folder goes back to the browser's storage: batched, at most one write begun a second, and
 // at once when the page is going away.
-#include "engine/platform/WriteBackSchedule.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "engine/platform/WriteBackSchedule.h"
 
 namespace engine {
 namespace {

@@ -55,7 +55,8 @@ public:
 
 template <>
 struct engine::EnumNames<AimMode> {
-    static constexpr std::pair<const char*, AimMode> values[] = {{"Slow", AimMode::Slow}, {"Fast", AimMode::Fast}};
+    static constexpr std::pair<const char*, AimMode> values[] = {{"Slow", AimMode::Slow},
+                                                                 {"Fast", AimMode::Fast}};
 };
 
 namespace {
@@ -201,7 +202,8 @@ TEST_F(AssetsTest, ContentErrorsNameFilePathAndExpectation) {
         std::string error;
         auto scene = Load(c.json, &error);
         EXPECT_EQ(scene, nullptr) << c.json;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error << "\nwanted: " << c.expected;
+        EXPECT_NE(error.find(c.expected), std::string::npos)
+            << "got: " << error << "\nwanted: " << c.expected;
     }
 }
 

@@ -23,7 +23,7 @@ TEST(EventTest, SnapshotOnRaise) {
     EventToken second = 0;
     e.Subscribe([&](int) {
         calls.push_back("first");
-        e.Unsubscribe(second);                                  // removed during the raise: still runs now
+        e.Unsubscribe(second);                                // removed during the raise: still runs now
         e.Subscribe([&](int) { calls.push_back("added"); });  // added during the raise: not now
     });
     second = e.Subscribe([&](int) { calls.push_back("second"); });
@@ -104,8 +104,9 @@ TEST(LocalTimeTest, FormatParseAndDifferences) {
     EXPECT_EQ(LocalDateTime::FromSeconds(t.ToSeconds()), t);
     LocalDateTime leap;
     EXPECT_TRUE(LocalTime::Parse("2024-02-29 00:00:00", leap));
-    for (const char* bad : {"", "garbage", "2026-02-29 00:00:00", "2026-13-01 00:00:00", "2026-01-01 24:00:00",
-                            "2026-01-01T10:00:00", "2026-1-01 10:00:00", "12/03/2026 10:00:00 AM"}) {
+    for (const char* bad :
+         {"", "garbage", "2026-02-29 00:00:00", "2026-13-01 00:00:00", "2026-01-01 24:00:00",
+          "2026-01-01T10:00:00", "2026-1-01 10:00:00", "12/03/2026 10:00:00 AM"}) {
         LocalDateTime out;
         EXPECT_FALSE(LocalTime::Parse(bad, out)) << bad;
     }

@@ -80,12 +80,15 @@ TEST_F(LifecycleTest, HookSequenceOverThreeFrames) {
     // Frame of 0.05 s: 2 physics steps (0.04), 0.01 left over.
     scene.Step(0.05);
     EXPECT_EQ(g_log, (std::vector<std::string>{
-                         "A.Start", "D.Awake", "D.OnEnable", "B.Start", "C.Start", "D.Start",  //
-                         "A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate", "step",
-                         "A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate", "step",
-                         "A.Update", "B.Update", "C.Update", "D.Update",  //
-                         "A.LateUpdate", "B.LateUpdate", "D.LateUpdate",  // C is inactive from Destroy on
-                         "C.OnDisable", "C.OnDestroy", "end"}));
+                         "A.Start",       "D.Awake",       "D.OnEnable",
+                         "B.Start",       "C.Start",       "D.Start",  //
+                         "A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate",
+                         "D.FixedUpdate", "step",          "A.FixedUpdate",
+                         "B.FixedUpdate", "C.FixedUpdate", "D.FixedUpdate",
+                         "step",          "A.Update",      "B.Update",
+                         "C.Update",      "D.Update",                       //
+                         "A.LateUpdate",  "B.LateUpdate",  "D.LateUpdate",  // C is inactive from Destroy on
+                         "C.OnDisable",   "C.OnDestroy",   "end"}));
     EXPECT_EQ(scene.Find("C"), nullptr);
 
     g_log.clear();

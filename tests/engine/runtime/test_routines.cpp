@@ -182,7 +182,8 @@ TEST_F(RoutineTest, SubRoutinesWaitUntilAndAsyncOperations) {
     runner->flag = true;
     op->Complete();
     Frames(2);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"outer-begin", "inner-done", "outer-end@2", "op@3", "flag@3"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"outer-begin", "inner-done", "outer-end@2", "op@3", "flag@3"}));
 }
 
 TEST_F(RoutineTest, ExceptionEndsTheRoutineWithAnError) {

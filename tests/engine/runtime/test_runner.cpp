@@ -4,9 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/SceneLoader.h"
@@ -76,8 +75,8 @@ TEST(RuntimeTest, PauseStopsTheClocksQuitOnceAndRestartResetsStatics) {
     SimulatedClock clock;
     Runtime runtime(clock);
     std::string error;
-    auto scene = SceneLoader::LoadText(R"({"objects": [{"name": "P", "components": [{"type": "PauseProbe"}]}]})",
-                                       "probe.json", &error);
+    auto scene = SceneLoader::LoadText(
+        R"({"objects": [{"name": "P", "components": [{"type": "PauseProbe"}]}]})", "probe.json", &error);
     ASSERT_TRUE(scene) << error;
     runtime.SetScene(std::move(scene));
     PauseProbe::log.clear();

@@ -12,9 +12,9 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
-#include "game/controller/FollowCamera.h"
 #include "game/GameModule.h"
 #include "game/controller/CameraRotation.h"
+#include "game/controller/FollowCamera.h"
 #include "game/controller/state_machine/StateTypeName.h"
 #include "support/TestSupport.h"
 

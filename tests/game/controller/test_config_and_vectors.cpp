@@ -1,11 +1,10 @@
 // The tuning asset, the animation parameter names and the vector helpers.
 #include <gtest/gtest.h>
 
-#include "game/GameModule.h"
-
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "game/GameModule.h"
 #include "game/controller/AnimatorFields.h"
 #include "game/controller/PlayerConfig.h"
 #include "game/controller/VectorExtensions.h"

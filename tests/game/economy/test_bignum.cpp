@@ -14,28 +14,17 @@ TEST(BigNumTest, PresentTable) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},
-        {0.3, ""},
-        {0.5, "1"},
-        {7, "7"},
-        {999.4, "999"},
-        {999.999, "1000"},
-        {1000, "1K"},
-        {1005, "1K"},
-        {1500, "1.50K"},
-        {1125, "1.13K"},  // midpoints away from zero
-        {12340, "12.34K"},
-        {999999, "1000.00K"},
-        {2.5e6, "2.50M"},
-        {1e9, "1B"},
-        {1e12, "1T"},
-        {1e15, "1aa"},
-        {1e30, "1ff"},
-        {FLT_MAX, "340.28hh"},
-        {1e90, "1zz"},
-        {-0.3, ""},
-        {-7, "-7"},
-        {-1500, "-1500"},  // negatives take the whole-coins branch
+        {0, "0"},          {0.3, ""},
+        {0.5, "1"},        {7, "7"},
+        {999.4, "999"},    {999.999, "1000"},
+        {1000, "1K"},      {1005, "1K"},
+        {1500, "1.50K"},   {1125, "1.13K"},  // midpoints away from zero
+        {12340, "12.34K"}, {999999, "1000.00K"},
+        {2.5e6, "2.50M"},  {1e9, "1B"},
+        {1e12, "1T"},      {1e15, "1aa"},
+        {1e30, "1ff"},     {FLT_MAX, "340.28hh"},
+        {1e90, "1zz"},     {-0.3, ""},
+        {-7, "-7"},        {-1500, "-1500"},  // negatives take the whole-coins branch
         {-999.6, "-1000"},
     };
     for (const auto& c : cases) EXPECT_EQ(BigNum::Present(c.value), c.text) << c.value;

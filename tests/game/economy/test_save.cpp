@@ -49,8 +49,9 @@ protected:
         scene.reset();
         ProcessState::ResetAll();
         std::string error;
-        std::string json = std::string(R"({"objects": [{"name": "Save", "components": [{"type": "Save", "cleanSaving": )") +
-                           (clean ? "true" : "false") + "}]}]}";
+        std::string json =
+            std::string(R"({"objects": [{"name": "Save", "components": [{"type": "Save", "cleanSaving": )") +
+            (clean ? "true" : "false") + "}]}]}";
         scene = SceneLoader::LoadText(json, "save.json", &error);
         ASSERT_TRUE(scene) << error;
     }

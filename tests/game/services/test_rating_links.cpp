@@ -8,8 +8,8 @@
 
 #include "ServicesFixture.h"
 #include "engine/core/Log.h"
-#include "engine/services/review/InAppReviewDialog.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/services/review/InAppReviewDialog.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "game/services/CallRate.h"

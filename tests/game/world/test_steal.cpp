@@ -1,14 +1,15 @@
 // Stealing from other bases, delivery into our base, and both barrier modes.
 #include <gtest/gtest.h>
 
+#include "WorldFixture.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SilentAudioBackend.h"
-#include "engine/ui/Text.h"
 #include "engine/core/Random.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/Text.h"
 #include "game/GameModule.h"
 #include "game/economy/Save.h"
 #include "game/services/Ads.h"
@@ -16,7 +17,6 @@
 #include "game/world/Base.h"
 #include "game/world/SpawnStealObject.h"
 #include "game/world/StealObject.h"
-#include "WorldFixture.h"
 
 using namespace engine;
 using namespace game;
@@ -38,12 +38,12 @@ void AddEnemyBase(Json& scene) {
                        {"children",
                         {{{"name", "Name"}, {"components", {{{"type", "Text"}}}}},
                          {{"name", "Info"}, {"components", {{{"type", "Text"}}}}}}}},
-                      {{"name", "StealSound"}, {"components", {{{"type", "AudioSource"}, {"clip", {{"frequency", 660}}}}}}}}}};
+                      {{"name", "StealSound"},
+                       {"components", {{{"type", "AudioSource"}, {"clip", {{"frequency", 660}}}}}}}}}};
     };
-    scene["objects"].push_back(
-        {{"name", "EnemyBase"},
-         {"transform", {{"position", {-20, 0, 0}}}},
-         {"children", {unit("Loot A", 1, 0), unit("Loot B", 2, 3)}}});
+    scene["objects"].push_back({{"name", "EnemyBase"},
+                                {"transform", {{"position", {-20, 0, 0}}}},
+                                {"children", {unit("Loot A", 1, 0), unit("Loot B", 2, 3)}}});
 }
 
 class StealTest : public WorldTest {
@@ -99,10 +99,8 @@ TEST_F(StealTest, TwoStolenUnitsAreDeliveredOnePerEntry) {
 }
 
 TEST_F(StealTest, FullBaseRefusesThePickUpAndKeepsACarriedUnit) {
-    Start([](Json& s) {
-        AddEnemyBase(s);
-    });
-    LootObj("Loot A")->Interact();  // picked up while a place was free
+    Start([](Json& s) { AddEnemyBase(s); });
+    LootObj("Loot A")->Interact();                     // picked up while a place was free
     for (int i = 0; i < 3; ++i) OurBase().AddUnit(0);  // then the base fills up
     StealObject* b = LootObj("Loot B");
     Transform* spot = b->transform()->parent();
@@ -193,7 +191,8 @@ protected:
         for (int i = 0; i < n; ++i) scene->Step(0.1);
     }
     int Played(Barrier* b, const char* child) {
-        return Audio::silent().PlayCount(b->transform()->Find(child)->gameObject()->GetComponent<AudioSource>());
+        return Audio::silent().PlayCount(
+            b->transform()->Find(child)->gameObject()->GetComponent<AudioSource>());
     }
     std::unique_ptr<Scene> scene;
     GameObject* player = nullptr;

@@ -1,9 +1,9 @@
 #include "game/controller/states/abstract/FlightMoveState.h"
 
 #include "engine/physics/Rigidbody.h"
-#include "game/controller/SurfaceTracker.h"
 #include "game/controller/AnimatorFields.h"
 #include "game/controller/PlayerStateMachine.h"
+#include "game/controller/SurfaceTracker.h"
 #include "game/controller/states/FallWithoutJumpState.h"
 #include "game/controller/states/LedgeGrabState.h"
 #include "game/controller/states/WalkState.h"
