@@ -1,20 +1,12 @@
 #pragma once
 // After a jump from the ground or from coyote time: one air jump allowed, ledges grabbed.
-#include "game/controller/states/abstract/FlightMoveState.h"
+#include "game/controller/states/abstract/AirborneState.h"
 
 namespace game {
 
-class JumpState : public FlightMoveState {
+class JumpState : public AirborneState {
 public:
-    explicit JumpState(PlayerStateMachine& stateMachine) : FlightMoveState(stateMachine) {}
-
-protected:
-    void OnEnter() override;
-    void OnUpdate() override;
-    void OnExit() override;
-
-private:
-    void OnJumpPerformed();
+    explicit JumpState(PlayerStateMachine& stateMachine) : AirborneState(stateMachine) {}
 };
 
 }  // namespace game

@@ -2,7 +2,7 @@
 // The default state: the player starts in it, and every landing, every ladder exit on the ground and every
 // finished ledge climb on the ground comes back to it. Moves at walking or running speed, starts jumps
 // and crouching.
-#include "game/controller/states/abstract/GroundedMoveWithDynamicSpeedState.h"
+#include "game/controller/states/abstract/GroundedMoveState.h"
 
 namespace game {
 

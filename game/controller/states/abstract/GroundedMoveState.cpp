@@ -6,23 +6,32 @@
 
 namespace game {
 
-void GroundedMoveState::OnEnter() {
-    SetGravity(false);
-    SetAnimatorBool(AnimatorFields::IsGrounded, true);
-    StateMachine.SurfaceTracker().GroundMissed.Subscribe(this, &GroundedMoveState::OnGroundMissed);
+template <class Base>
+void GroundedMove<Base>::OnEnter() {
+    Base::OnEnter();
+    this->SetGravity(false);
+    this->SetAnimatorBool(AnimatorFields::IsGrounded, true);
+    this->StateMachine.SurfaceTracker().GroundMissed.Subscribe(this, &GroundedMove::OnGroundMissed);
 }
 
-void GroundedMoveState::OnUpdate() {
+template <class Base>
+void GroundedMove<Base>::OnUpdate() {
     PlayerState::OnUpdate();
-    MoveCharacterForwarded(JoystickDirection() * StateMachine.CurrentSpeed, true);
+    this->MoveCharacterForwarded(this->JoystickDirection() * this->StateMachine.CurrentSpeed, true);
 }
 
-void GroundedMoveState::OnExit() {
-    StateMachine.SurfaceTracker().GroundMissed.Unsubscribe(this, &GroundedMoveState::OnGroundMissed);
+template <class Base>
+void GroundedMove<Base>::OnExit() {
+    Base::OnExit();
+    this->StateMachine.SurfaceTracker().GroundMissed.Unsubscribe(this, &GroundedMove::OnGroundMissed);
 }
 
-void GroundedMoveState::OnGroundMissed() {
-    StateMachine.SetState<CoyoteState>();
+template <class Base>
+void GroundedMove<Base>::OnGroundMissed() {
+    this->StateMachine.template SetState<CoyoteState>();
 }
+
+template class GroundedMove<LadderConnectableState>;
+template class GroundedMove<DynamicSpeedState>;
 
 }  // namespace game

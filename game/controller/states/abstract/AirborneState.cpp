@@ -1,28 +1,28 @@
-#include "game/controller/states/JumpState.h"
+#include "game/controller/states/abstract/AirborneState.h"
 
 #include "game/controller/AnimatorFields.h"
 #include "game/controller/PlayerStateMachine.h"
 
 namespace game {
 
-void JumpState::OnEnter() {
+void AirborneState::OnEnter() {
     FlightMoveState::OnEnter();
     SetAnimatorTrigger(AnimatorFields::Jumped);
     SetAnimatorBool(AnimatorFields::IsGrounded, false);
-    StateMachine.Input().JumpPerformed.Subscribe(this, &JumpState::OnJumpPerformed);
+    StateMachine.Input().JumpPerformed.Subscribe(this, &AirborneState::OnJumpPerformed);
 }
 
-void JumpState::OnUpdate() {
+void AirborneState::OnUpdate() {
     FlightMoveState::OnUpdate();
     TryGrabLedge();
 }
 
-void JumpState::OnExit() {
+void AirborneState::OnExit() {
     FlightMoveState::OnExit();
-    StateMachine.Input().JumpPerformed.Unsubscribe(this, &JumpState::OnJumpPerformed);
+    StateMachine.Input().JumpPerformed.Unsubscribe(this, &AirborneState::OnJumpPerformed);
 }
 
-void JumpState::OnJumpPerformed() {
+void AirborneState::OnJumpPerformed() {
     PerformAirJump();
 }
 
