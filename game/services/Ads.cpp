@@ -119,6 +119,13 @@ void Ads::InitializeRewardedAds() {
     LoadRewardedAd();
 }
 
+// Both kinds back off alike: 2, 4, 8 ... 64 seconds after each failure in a row.
+void Ads::RetryLoad(int& attempt, void (Ads::*load)()) {
+    ++attempt;
+    float delay = static_cast<float>(1 << std::min(6, attempt));
+    Invoke([this, load] { (this->*load)(); }, delay);
+}
+
 // --- interstitial callbacks
 
 void Ads::OnInterstitialLoadedEvent(const std::string&, const engine::AdInfo&) {
@@ -126,9 +133,7 @@ void Ads::OnInterstitialLoadedEvent(const std::string&, const engine::AdInfo&) {
 }
 
 void Ads::OnInterstitialLoadFailedEvent(const std::string&, const engine::AdInfo&, const engine::AdError&) {
-    ++retryAttempt;
-    float delay = static_cast<float>(1 << std::min(6, retryAttempt));
-    Invoke([this] { LoadInterstitial(); }, delay);
+    RetryLoad(retryAttempt, &Ads::LoadInterstitial);
 }
 
 void Ads::OnInterstitialDisplayedEvent(const std::string&, const engine::AdInfo&) {
@@ -157,9 +162,7 @@ void Ads::OnRewardedAdLoadedEvent(const std::string&, const engine::AdInfo&) {
 }
 
 void Ads::OnRewardedAdLoadFailedEvent(const std::string&, const engine::AdInfo&, const engine::AdError&) {
-    ++retryAttemptReward;
-    float delay = static_cast<float>(1 << std::min(6, retryAttemptReward));
-    Invoke([this] { LoadRewardedAd(); }, delay);
+    RetryLoad(retryAttemptReward, &Ads::LoadRewardedAd);
 }
 
 void Ads::OnRewardedAdDisplayedEvent(const std::string&, const engine::AdInfo&) {
@@ -179,6 +182,7 @@ void Ads::OnRewardedAdHiddenEvent(const std::string& unitId, const engine::AdInf
 
 void Ads::OnRewardedAdFailedToDisplayEvent(const std::string&, const engine::AdInfo&,
                                            const engine::AdError&) {
+    // The offer is over either way: the next advert is loaded and its reward is not kept.
     LoadRewardedAd();
     rewardEvent->Clear();
 }

@@ -71,6 +71,7 @@ private:
     void NoAdsPressed();
     void LoadInterstitial();
     void LoadRewardedAd();
+    void RetryLoad(int& attempt, void (Ads::*load)());
     engine::Routine DelayAds();
     engine::Routine StartShowingInterstitial();
     void ShowRewarded(std::function<void()> reward);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/ProcessState.h"
+#include "engine/core/ServiceSlot.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/ads/AdMediationStandIn.h"
 
@@ -15,20 +15,9 @@ public:
     void OnPlatformEvents() override { AdMediation::Get().OnFrame(); }
 };
 
-struct Services {
-    std::unique_ptr<AdMediationStandIn> standIn;
-    IAdMediation* installed = nullptr;
-};
-
-Services& State() {
-    static Services services;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        // A new process starts with a fresh stand-in: nothing initialised, loaded or queued.
-        ProcessState::Register("AdMediation", [] { State().standIn.reset(); });
-    }
-    return services;
+ServiceSlot<IAdMediation, AdMediationStandIn>& Slot() {
+    static ServiceSlot<IAdMediation, AdMediationStandIn> slot("AdMediation");
+    return slot;
 }
 
 }  // namespace
@@ -38,14 +27,11 @@ const char* AdKindName(AdKind kind) {
 }
 
 IAdMediation& AdMediation::Get() {
-    Services& s = State();
-    if (s.installed) return *s.installed;
-    if (!s.standIn) s.standIn = std::make_unique<AdMediationStandIn>();
-    return *s.standIn;
+    return Slot().Get();
 }
 
 void AdMediation::Set(IAdMediation* service) {
-    State().installed = service;
+    Slot().Install(service);
 }
 
 void AdMediation::AttachToScene() {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/ProcessState.h"
+#include "engine/core/ServiceSlot.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/analytics/AnalyticsStandIn.h"
 
@@ -22,19 +22,9 @@ public:
     void OnPlatformEvents() override { Analytics::Client().OnFrame(); }
 };
 
-struct Clients {
-    std::unique_ptr<AnalyticsStandIn> standIn;
-    IAnalyticsClient* installed = nullptr;
-};
-
-Clients& State() {
-    static Clients clients;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        ProcessState::Register("Analytics", [] { State().standIn.reset(); });
-    }
-    return clients;
+ServiceSlot<IAnalyticsClient, AnalyticsStandIn>& Slot() {
+    static ServiceSlot<IAnalyticsClient, AnalyticsStandIn> slot("Analytics");
+    return slot;
 }
 
 }  // namespace
@@ -55,14 +45,11 @@ bool AnalyticsDependencyStatusFromName(const std::string& name, AnalyticsDepende
 }
 
 IAnalyticsClient& Analytics::Client() {
-    Clients& c = State();
-    if (c.installed) return *c.installed;
-    if (!c.standIn) c.standIn = std::make_unique<AnalyticsStandIn>();
-    return *c.standIn;
+    return Slot().Get();
 }
 
 void Analytics::SetClient(IAnalyticsClient* client) {
-    State().installed = client;
+    Slot().Install(client);
 }
 
 void Analytics::AttachToScene() {

@@ -15,7 +15,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
-#include "engine/core/ProcessState.h"
+#include "engine/core/ServiceSlot.h"
 #include "engine/platform/DataFolder.h"
 
 #if __has_include(<execinfo.h>)
@@ -78,36 +78,24 @@ std::vector<std::string> Stack() {
     std::abort();
 }
 
-struct Reporters {
-    std::unique_ptr<CrashReporterStandIn> standIn;
-    ICrashReporter* installed = nullptr;
-};
-
-Reporters& State() {
-    static Reporters reporters;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        // A new process has not switched reporting on yet. The reporter itself stays: a check still
-        // running on a worker may hold it.
-        ProcessState::Register("CrashReporter", [] {
-            if (State().standIn) State().standIn->SetReportUncaughtExceptions(false);
+ServiceSlot<ICrashReporter, CrashReporterStandIn>& Slot() {
+    // A new process has not switched reporting on yet. The reporter itself stays: a check still
+    // running on a worker may hold it.
+    static ServiceSlot<ICrashReporter, CrashReporterStandIn> slot(
+        "CrashReporter", [](std::unique_ptr<CrashReporterStandIn>& s) {
+            if (s) s->SetReportUncaughtExceptions(false);
         });
-    }
-    return reporters;
+    return slot;
 }
 
 }  // namespace
 
 ICrashReporter& CrashReporter::Get() {
-    Reporters& r = State();
-    if (r.installed) return *r.installed;
-    if (!r.standIn) r.standIn = std::make_unique<CrashReporterStandIn>();
-    return *r.standIn;
+    return Slot().Get();
 }
 
 void CrashReporter::Set(ICrashReporter* reporter) {
-    State().installed = reporter;
+    Slot().Install(reporter);
 }
 
 CrashReporterStandIn::~CrashReporterStandIn() {
