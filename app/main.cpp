@@ -1,9 +1,6 @@
 // zorblings: the game's entry point. Parses the command line, prepares the data folder and the
 // preferences store, then runs the windowed or the headless front-end.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
@@ -16,19 +13,7 @@
 #include "engine/platform/Signals.h"
 #include "engine/platform/WebStorage.h"
 #include "game/GameModule.h"
-
-namespace {
-
-// The save component's development switch, from the command line: everything in the folder goes.
-void WipeDataFolder(const std::string& folder) {
-    std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::filesystem::remove_all(entry.path(), ec);
-        if (ec) engine::Log::Warning("Could not remove " + entry.path().string() + ": " + ec.message());
-    }
-}
-
-}  // namespace
+#include "game/economy/Save.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -54,12 +39,13 @@ int main(int argc, char** argv) {
     int status = 0;
     engine::WebStorage::Mount(folder, [&status, options, folder](bool) {
         std::string openError;
-        if (options.reset) WipeDataFolder(folder);
+        // The store holds the folder's lock: a copy already running on it refuses us before any reset.
         if (!engine::Prefs::Open(folder, &openError)) {
             std::fprintf(stderr, "zorblings: %s\n", openError.c_str());
             status = 1;
             return;
         }
+        if (options.reset) game::Save::WipeAll();
         if (options.headless) {
             status = app::RunHeadless(options);
             engine::Prefs::Close();

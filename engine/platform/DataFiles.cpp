@@ -71,24 +71,37 @@ std::optional<std::uintmax_t> DataFiles::Size(const std::string& name) {
     return size;
 }
 
-void DataFiles::RemoveAllExcept(const std::vector<std::string>& keep) {
-    const std::string& folder = DataFolder::Path();
-    if (folder.empty()) return;
+bool DataFiles::Remove(const std::string& name) {
+    auto path = PathOf(name);
+    if (!path) return false;
     std::error_code ec;
-    std::vector<fs::path> dirs, files;
+    // symlink_status: a link is removed itself, never what it points to.
+    auto status = fs::symlink_status(*path, ec);
+    if (ec || status.type() == fs::file_type::not_found) return true;
+    if (status.type() == fs::file_type::directory) {
+        Log::Warning("Left the folder " + path->string() + " where a data file was expected");
+        return false;
+    }
+    fs::remove(*path, ec);
+    if (ec) {
+        Log::Warning("Could not delete " + path->string() + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> DataFiles::List() {
+    std::vector<std::string> names;
+    const std::string& folder = DataFolder::Path();
+    if (folder.empty()) return names;
+    std::error_code ec;
     for (auto& entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
-        (entry.is_directory(ec) && !entry.is_symlink(ec) ? dirs : files).push_back(entry.path());
+        std::error_code typeError;
+        if (entry.is_symlink(typeError) || entry.is_regular_file(typeError))
+            names.push_back(entry.path().filename().string());
     }
-    for (auto& d : dirs) {
-        fs::remove_all(d, ec);
-        if (ec) Log::Warning("Could not delete " + d.string() + ": " + ec.message());
-    }
-    for (auto& f : files) {
-        fs::remove(f, ec);
-        if (ec) Log::Warning("Could not delete " + f.string() + ": " + ec.message());
-    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace engine

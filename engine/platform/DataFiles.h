@@ -16,8 +16,10 @@ public:
     static std::optional<std::string> Read(const std::string& name);
     // The file's length; nullopt when it does not exist or the name is refused.
     static std::optional<std::uintmax_t> Size(const std::string& name);
-    // Removes every directory, then every file, directly inside the folder, except the names kept.
-    static void RemoveAllExcept(const std::vector<std::string>& keep);
+    // Removes one file (never a folder) by plain name. True when it is gone, or was never there.
+    static bool Remove(const std::string& name);
+    // The plain names of the files and links directly inside the folder (no folders), in byte order.
+    static std::vector<std::string> List();
 };
 
 }  // namespace engine

@@ -61,7 +61,7 @@ bool Save::IsFileExist(const std::string& fileName) {
 }
 
 void Save::Awake() {
-    if (cleanSaving) CleanAll();
+    if (cleanSaving) WipeAll();
     SetOfflineTime();
 }
 
@@ -79,11 +79,14 @@ void Save::WriteLastGameTime() {
     Store().SetString(kLastGameTime, engine::LocalTime::Format(engine::LocalTime::Now()));
 }
 
-void Save::CleanAll() {
+void Save::WipeAll() {
+    // The database itself stays, emptied: deleting it under the open store would lose every later write.
     Store().DeleteAll();
-    // The open preferences database lives in the same folder; deleting it under the store would lose
-    // every later write, so its own files stay (emptied above).
-    engine::DataFiles::RemoveAllExcept({"prefs.db", "prefs.db-wal", "prefs.db-shm", "prefs.lock"});
+    for (const std::string& name : engine::DataFiles::List()) {
+        bool crashReport = name.rfind("crash-", 0) == 0 && name.size() > 11 &&
+                           name.compare(name.size() - 5, 5, ".json") == 0;
+        if (name == "analytics.jsonl" || crashReport) engine::DataFiles::Remove(name);
+    }
 }
 
 void Save::SetOfflineTime() {

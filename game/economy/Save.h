@@ -25,6 +25,10 @@ public:
     static bool IsExist(const std::string& name);
     static void RemoveSave(const std::string& name);
     static double GetOfflineTime();
+    // Forgets every saved value and deletes the files the game writes beside the store (the analytics
+    // log and crash reports), by name; nothing else in the folder is touched. The store must be open,
+    // which means this process holds the folder's lock.
+    static void WipeAll();
 
     // The file store: an object (JSON) in a plainly named file of the data folder.
     static void SerializeData(const std::string& fileName, const nlohmann::json& data);
@@ -44,7 +48,6 @@ public:
     }
 
 private:
-    void CleanAll();
     void SetOfflineTime();
     static void WriteLastGameTime();
     static engine::ProcessStatic<double> offlineTime;

@@ -95,20 +95,31 @@ TEST_F(SaveTest, UnreadableTimeRecordCountsAsNone) {
     EXPECT_EQ(Save::GetOfflineTime(), 0.0);
 }
 
-TEST_F(SaveTest, WipeEmptiesStoreAndFolderButKeepsTheOpenDatabase) {
+TEST_F(SaveTest, WipeEmptiesTheStoreAndRemovesOnlyTheGamesFiles) {
     Start();
     Save::SaveFloat("CoinsCount", 5000);
     Save::SaveInt("Place_0", 3);
     Pause();
-    fs::create_directories(fs::path(dir.path()) / "sub" / "deeper");
-    std::ofstream(fs::path(dir.path()) / "sub" / "deeper" / "x.txt") << "x";
-    std::ofstream(fs::path(dir.path()) / "notes.json") << "{}";
+    fs::path folder(dir.path());
+    fs::create_directories(folder / "sub" / "deeper");
+    std::ofstream(folder / "sub" / "deeper" / "x.txt") << "x";
+    std::ofstream(folder / "notes.json") << "{}";
+    std::ofstream(folder / "analytics.jsonl") << "{}\n";
+    std::ofstream(folder / "crash-20260501-100000-42.json") << "{}";
+    // A link at a name of ours goes, what it points to stays.
+    std::ofstream(folder / "sub" / "target.json") << "{}";
+    fs::create_symlink(folder / "sub" / "target.json", folder / "crash-20260501-100001-42.json");
     clock.Set("2026-05-01 10:05:00");
     Start(/*clean=*/true);
     EXPECT_EQ(Save::GetOfflineTime(), 0.0);
     EXPECT_TRUE(Prefs::Store().Keys().empty());
-    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "sub"));
-    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "notes.json"));
+    EXPECT_FALSE(fs::exists(folder / "analytics.jsonl"));
+    EXPECT_FALSE(fs::exists(folder / "crash-20260501-100000-42.json"));
+    EXPECT_FALSE(fs::is_symlink(folder / "crash-20260501-100001-42.json"));
+    // Files the game did not write stay: the folder may be one the player uses for other things.
+    EXPECT_TRUE(fs::exists(folder / "sub" / "deeper" / "x.txt"));
+    EXPECT_TRUE(fs::exists(folder / "notes.json"));
+    EXPECT_TRUE(fs::exists(folder / "sub" / "target.json"));
     // The store keeps working after the wipe, and what it writes survives a reopen.
     Save::SaveInt("Place_1", 2);
     Prefs::Close();
