@@ -1,9 +1,9 @@
 #include "app/HeadlessRunner.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "app/Replay.h"
 #include "app/Trace.h"
@@ -12,6 +12,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Signals.h"
 #include "engine/runtime/RunReport.h"
 #include "engine/runtime/Runtime.h"
@@ -29,13 +30,16 @@ bool WriteReport(const std::string& target, const nlohmann::json& report) {
         std::fflush(stdout);
         return true;
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        engine::Log::Error("Cannot write the report to " + target);
+    engine::OutputFile out;
+    std::string why;
+    if (!out.Open(target, &why)) {
+        engine::Log::Error("Cannot write the report to " + target + ": " + why);
         return false;
     }
-    out << text;
-    return static_cast<bool>(out);
+    out.Write(text);
+    out.Close();
+    if (out.Failed()) engine::Log::Error("Writing the report to " + target + " failed");
+    return !out.Failed();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/Replay.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/platform/Files.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -123,14 +123,13 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
 }
 
 std::optional<std::vector<ReplayEvent>> LoadReplay(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the replay";
+    std::string why;
+    auto text = engine::Files::ReadRegular(path, &why);
+    if (!text) {
+        error = path + ": cannot read the replay: " + why;
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ParseReplay(ss.str(), path, error);
+    return ParseReplay(*text, path, error);
 }
 
 std::string ToJsonLine(const ReplayEvent& e) {
@@ -283,15 +282,18 @@ ReplayEvent At(ReplayEvent::Kind kind, double t) {
 }  // namespace
 
 Recorder::Recorder(const std::string& path) : _path(path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    _ok = static_cast<bool>(out);
-    if (!_ok) engine::Log::Error("Cannot write the recording to " + path);
+    std::string why;
+    _ok = _out.Open(path, &why);
+    if (!_ok) engine::Log::Error("Cannot write the recording to " + path + ": " + why);
 }
 
 void Recorder::Write(const ReplayEvent& e) {
     if (!_ok) return;
-    std::ofstream out(_path, std::ios::binary | std::ios::app);
-    out << ToJsonLine(e) << "\n";
+    // Each line goes out at once, so a killed game leaves its recording up to the last event.
+    if (!_out.Write(ToJsonLine(e) + "\n")) {
+        _ok = false;
+        engine::Log::Error("Writing the recording to " + _path + " failed; the rest is not recorded");
+    }
 }
 
 void Recorder::Attach(engine::Scene& scene) {

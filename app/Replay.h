@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/platform/Files.h"
 
 namespace engine {
 class Runtime;
@@ -76,6 +77,7 @@ private:
     void Pointers(double gameTime);
     void WritePointer(double gameTime, const char* step, engine::Vector2 at);
     std::string _path;
+    engine::OutputFile _out;
     bool _ok = false;
     engine::Vector2 _stick{0.0f};
     bool _space = false;

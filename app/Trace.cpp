@@ -11,18 +11,16 @@
 
 namespace app {
 
-TraceModule::~TraceModule() {
-    if (_out) std::fclose(_out);
-}
-
 bool TraceModule::Open(const std::string& path) {
-    _out = std::fopen(path.c_str(), "wb");
-    if (!_out) engine::Log::Error("Cannot write the trace to " + path);
-    return _out != nullptr;
+    std::string why;
+    _path = path;
+    if (_out.Open(path, &why)) return true;
+    engine::Log::Error("Cannot write the trace to " + path + ": " + why);
+    return false;
 }
 
 void TraceModule::OnFixedStep(float) {
-    if (!_out || !_scene) return;
+    if (!_out.IsOpen() || _out.Failed() || !_scene) return;
     // A scene without a player still gets its line per step, so step counts line up with the trace.
     engine::GameObject* player = _scene->FindWithTag("Player");
     auto* machine = player ? player->GetComponent<game::PlayerStateMachine>() : nullptr;
@@ -38,7 +36,10 @@ void TraceModule::OnFixedStep(float) {
     line["grounded"] = machine && machine->HasStarted() ? machine->SurfaceTracker().IsGrounded() : false;
     std::string text = line.dump();
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), _out);
+    if (!_out.Write(text) && !_reported) {
+        _reported = true;
+        engine::Log::Error("Writing the trace to " + _path + " failed; it ends here");
+    }
 }
 
 }  // namespace app

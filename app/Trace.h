@@ -1,20 +1,21 @@
 #pragma once
 // --trace: one JSON line per physics step with the player's state, position, velocity and grounding.
-#include <cstdio>
 #include <string>
 
+#include "engine/platform/Files.h"
 #include "engine/scene/Scene.h"
 
 namespace app {
 
 class TraceModule : public engine::SceneModule {
 public:
-    ~TraceModule() override;
     bool Open(const std::string& path);
     void OnFixedStep(float dt) override;
 
 private:
-    std::FILE* _out = nullptr;
+    engine::OutputFile _out;
+    std::string _path;
+    bool _reported = false;
 };
 
 }  // namespace app

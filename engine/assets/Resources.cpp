@@ -1,8 +1,8 @@
 #include "engine/assets/Resources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "engine/platform/Files.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -35,14 +35,10 @@ std::optional<std::string> Resources::ContentPath(const std::string& relative, s
 std::optional<std::string> Resources::ReadContentFile(const std::string& relative, std::string* error) {
     auto full = ContentPath(relative, error);
     if (!full) return std::nullopt;
-    std::ifstream in(*full, std::ios::binary);
-    if (!in) {
-        if (error) *error = relative + ": cannot open the file (" + *full + ")";
-        return std::nullopt;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string why;
+    auto text = Files::ReadRegular(*full, &why);
+    if (!text && error) *error = relative + ": " + why + " (" + *full + ")";
+    return text;
 }
 
 std::optional<Json> Resources::ReadJson(const std::string& relative, std::string* error) {
