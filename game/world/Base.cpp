@@ -106,9 +106,28 @@ void Base::AddUnit(int unitNumer) {
     }
     int p = GetFreePlace();
     if (p < 0) return;
-    engine::Log::Info(std::to_string(unitNumer) + "_" + std::to_string(p));
     PlaceCopy(p, unitNumer);
     Save::SaveInt(PlaceKey(p), unitNumer);
+}
+
+int Base::ReservePlace(int unitNumer) {
+    if (!KnowsUnit(unitNumer)) {
+        engine::Log::Error("Base: unit " + std::to_string(unitNumer) +
+                           " is not in the catalogue; no place reserved");
+        return -1;
+    }
+    int p = GetFreePlace();
+    if (p >= 0) Save::SaveInt(PlaceKey(p), unitNumer);
+    return p;
+}
+
+void Base::FillReservedPlace(int place, int unitNumer) {
+    if (place < 0 || place >= static_cast<int>(places.size()) || !KnowsUnit(unitNumer)) {
+        engine::Log::Error("Base: cannot fill place " + std::to_string(place) + " with unit " +
+                           std::to_string(unitNumer));
+        return;
+    }
+    PlaceCopy(place, unitNumer);
 }
 
 int Base::GetFreePlace() {

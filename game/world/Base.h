@@ -1,7 +1,7 @@
 #pragma once
 // The player's own base ("OurBase"): a row of numbered places (the children of "Places"). It knows which
-// place is taken, writes "Place_" + place number = unit number the moment a unit is placed, restores the
-// stored units at start.
+// place is taken, writes "Place_" + place number = unit number the moment a unit is placed (or, for a unit
+// bought on the conveyor, the moment it is bought), restores the stored units at start.
 #include <string>
 #include <vector>
 
@@ -28,6 +28,11 @@ public:
     void AddSaveUnit(int place, int unitNumer);
     // A new unit on the lowest free place, stored. Nothing when the base is full.
     void AddUnit(int unitNumer);
+    // A bought unit's place, taken and stored at the purchase so that quitting while it walks home loses
+    // nothing: a restart finds it placed. -1 (nothing stored) when the base is full.
+    int ReservePlace(int unitNumer);
+    // The bought unit arrived: its copy on the place ReservePlace gave.
+    void FillReservedPlace(int place, int unitNumer);
     // The lowest free place, reserved at once; -1 when every place is busy.
     int GetFreePlace();
     bool IsFree() const;

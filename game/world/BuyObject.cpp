@@ -65,6 +65,15 @@ void BuyObject::Buy() {
         engine::Log::Error("BuyObject: no \"OurBase\" to walk to; not sold");
         return;
     }
+    // The place is stored before the price: a kill between the two writes gives a unit away rather
+    // than take the coins for nothing.
+    int place = base->ReservePlace(unitNumber);
+    if (place < 0) {
+        ShowNotice(*scene(), "FullHangar");
+        return;
+    }
+    reservedPlace = place;
+    reservedBase = engine::Ref<Base>(base);
 
     if (engine::GameObject* tutorial = scene()->Find("TutorialLine")) tutorial->SetActive(false);
     CoinsManager::SpendCoins(cost);
@@ -89,16 +98,14 @@ void BuyObject::Update() {
 }
 
 void BuyObject::Arrive() {
-    Base* base = basePoint->GetComponent<Base>();
-    if (base && base->IsFree()) {
-        base->AddUnit(unitNumber);
+    if (Base* base = reservedBase.Get()) {
+        base->FillReservedPlace(reservedPlace, unitNumber);
         OfferAdvertAtBreak(*scene());
     } else {
-        // The base filled up while the unit walked: the purchase is undone rather than lost.
-        if (!base)
-            engine::Log::Error("BuyObject: \"" + basePoint->name() + "\" has no Base; the price is refunded");
+        // The base went away while the unit walked: the purchase is undone rather than lost.
+        engine::Log::Error("BuyObject: the base \"" + basePoint->name() +
+                           "\" is gone; the price is refunded");
         CoinsManager::AddCoins(cost);
-        ShowNotice(*scene(), "FullHangar");
     }
     ReturnToConveyor();
 }
@@ -110,6 +117,8 @@ void BuyObject::ReturnToConveyor() {
     myTransform->SetLocalPosition(engine::Vector3(0.0f));
     myTransform->SetLocalRotation(startQuaternion);
     basePoint.Reset();
+    reservedBase.Reset();
+    reservedPlace = -1;
     SetColliderEnabled(true);
 }
 

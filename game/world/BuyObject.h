@@ -22,6 +22,9 @@ public:
     engine::Quaternion startQuaternion{1, 0, 0, 0};
     engine::Ref<Base> playerBase;
     engine::Ref<engine::Transform> conveyor;
+    // The place taken for this unit at the purchase, in the base it walks to; -1 while not walking.
+    int reservedPlace = -1;
+    engine::Ref<Base> reservedBase;
 
     void Start() override;
     void Update() override;

@@ -89,9 +89,12 @@ TEST(FirstPurchase, BuyTheStarterWalkItHomeAndCollectThirtySecondsOfIncome) {
     EXPECT_FALSE(game.Shown("TutorialLine")) << "the first purchase ends the tutorial";
     EXPECT_EQ(Audio::silent().PlayCount("BuySound"), 1);
     EXPECT_TRUE(unit->GetComponent<game::BuyObject>()->IsWalking());
+    // Its place is stored with the price, so quitting during the walk loses neither.
+    EXPECT_EQ(game::Save::GetInt("Place_0", -1), 0);
 
     // It walks home by itself at 3 m/s and takes place 0.
-    ASSERT_TRUE(game.RunUntil([] { return game::Save::IsExist("Place_0"); }, 20)) << "never arrived";
+    auto* walker = unit->GetComponent<game::BuyObject>();
+    ASSERT_TRUE(game.RunUntil([walker] { return !walker->IsWalking(); }, 20)) << "never arrived";
     const double placedAt = game.RealTime();
     const Vector3 home = game.Find("OurBase")->transform()->position();
     EXPECT_GT(placedAt - boughtAt, 0.9 * math::Magnitude(home - unit->transform()->position()) / 3.0);

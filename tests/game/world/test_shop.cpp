@@ -184,21 +184,37 @@ TEST_F(ShopTest, LowestFreePlaceWithoutATutorialLine) {
     EXPECT_EQ(Save::GetInt("Place_2", -1), 2);
 }
 
-TEST_F(ShopTest, BaseFilledWhileWalkingRefundsThePrice) {
+TEST_F(ShopTest, AUnitWalkingHomeHoldsItsPlace) {
     Save::SaveInt("Place_0", 1);
     Save::SaveInt("Place_1", 1);
     Start();
     game::BuyObject* unit = Offer(0);
     unit->Buy();
     EXPECT_EQ(CoinsManager::GetCoins(), 0.0f);
-    OurBase().AddUnit(2);  // the last place goes to another unit first
+    EXPECT_FALSE(OurBase().IsFree());
+    OurBase().AddUnit(2);  // a unit delivered meanwhile finds no place: the last one is taken
+    EXPECT_EQ(Save::GetInt("Place_2", -1), 0);
     RunUntilBack(unit);
-    EXPECT_EQ(CoinsManager::GetCoins(), 100.0f);
-    EXPECT_EQ(Save::GetFloat("CoinsCount", -1), 100.0f);
-    EXPECT_TRUE(Shown("GameCanvas/FullHangar"));
-    EXPECT_EQ(Save::GetInt("Place_2", -1), 2);
-    EXPECT_EQ(UnitOn(2)->name(), "Zorbo(Clone)");
+    EXPECT_EQ(CoinsManager::GetCoins(), 0.0f);
+    ASSERT_TRUE(UnitOn(2));
+    EXPECT_EQ(UnitOn(2)->name(), "Pip(Clone)");
+    EXPECT_FALSE(Shown("GameCanvas/FullHangar"));
     EXPECT_EQ(unit->transform()->parent(), S().FindByPath("Conveyor")->transform());
+}
+
+TEST_F(ShopTest, QuittingWhileTheUnitWalksHomeKeepsIt) {
+    // Quit (or killed) a second into the walk: the price is spent, so the unit must be there after.
+    Start();
+    game::BuyObject* unit = Offer(0);
+    unit->Buy();
+    Run(1.0);
+    ASSERT_TRUE(unit->IsWalking());
+    scene->SendApplicationQuit();
+    Start();
+    EXPECT_EQ(CoinsManager::GetCoins(), 0.0f);
+    ASSERT_TRUE(UnitOn(0));
+    EXPECT_EQ(UnitOn(0)->name(), "Pip(Clone)");
+    EXPECT_TRUE(UnitOn(0)->activeInHierarchy());
 }
 
 TEST_F(ShopTest, PressingAgainBeforeTheNextStepBuysOnce) {
