@@ -21,12 +21,16 @@
 #include <vector>
 
 #include "engine/assets/ContentError.h"
+#include "engine/assets/EnumNames.h"
+#include "engine/assets/JsonFwd.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/core/Math.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 
-using Json = nlohmann::json;
 class Scene;
 class GameObject;
 class Transform;
@@ -160,6 +164,19 @@ struct FieldCodecBase {
     static void Copy(const T& src, T& dst, const CloneMap&) { dst = src; }
 };
 
+// A field that wraps a plain value (engine/core/Tracked.h): read and copied as that value.
+template <typename W>
+struct FieldCodec<W, std::void_t<typename W::WrappedValue>> {
+    using V = typename W::WrappedValue;
+    static std::string Name() { return FieldCodec<V>::Name(); }
+    static void Load(const Json& j, W& w, LoadContext& ctx, const std::string& path) {
+        V v = w.get();
+        FieldCodec<V>::Load(j, v, ctx, path);
+        w = v;
+    }
+    static void Copy(const W& src, W& dst, const CloneMap&) { dst = src; }
+};
+
 template <>
 struct FieldCodec<bool> : FieldCodecBase<bool> {
     static std::string Name() { return "a boolean"; }
@@ -253,9 +270,6 @@ struct FieldCodec<Color> : FieldCodecBase<Color> {
 };
 
 template <typename E>
-struct EnumNames;  // specialise with: static constexpr std::pair<const char*, E> values[] = {...};
-
-template <typename E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> : FieldCodecBase<E> {
     static std::string Name() { return "an enumeration value"; }
     static void Load(const Json& j, E& v, LoadContext& ctx, const std::string& path) {
@@ -325,14 +339,6 @@ struct FieldCodec<Ref<T>> {
     }
 };
 
-// A text file from the content folder, named by its path ("Resources/BotNames.txt").
-struct TextAsset {
-    std::string name;
-    std::string path;
-    std::string text;
-    bool empty() const { return path.empty(); }
-};
-
 template <>
 struct FieldCodec<TextAsset> : FieldCodecBase<TextAsset> {
     static std::string Name() { return "a text file path"; }
@@ -340,9 +346,6 @@ struct FieldCodec<TextAsset> : FieldCodecBase<TextAsset> {
 };
 
 }  // namespace engine
-
-#include "engine/scene/GameObject.h"
-#include "engine/scene/Transform.h"
 
 namespace engine {
 template <typename T>

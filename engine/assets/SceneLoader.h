@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/Reflection.h"
+#include "engine/assets/JsonFwd.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {

@@ -1,7 +1,8 @@
 #pragma once
 // The sun: a directional light shining along its Transform's forward. The renderer uses the first enabled
 // one; only it casts shadows.
-#include "engine/assets/Reflection.h"
+#include "engine/assets/EnumNames.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

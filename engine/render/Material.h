@@ -1,7 +1,6 @@
 #pragma once
 // How a surface looks. Colours are authored as they should appear (sRGB); the renderer lights in linear
 // space. Plain data: renderers with equal materials and meshes are drawn together.
-#include "engine/assets/Reflection.h"
 #include "engine/core/Math.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/Reflection.h"
+#include "engine/assets/EnumNames.h"
 #include "engine/core/Math.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #pragma once
 // The look of the world around the scene: sky gradient, ambient light from sky and ground, and distance
 // fog that fades into the horizon. One per scene; without one the defaults below apply.
-#include "engine/assets/Reflection.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

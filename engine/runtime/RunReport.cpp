@@ -1,5 +1,6 @@
 #include "engine/runtime/RunReport.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/core/Log.h"

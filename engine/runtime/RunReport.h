@@ -2,8 +2,9 @@
 // The --report summary. The engine writes frames, time and log counts; game modules add their own keys
 // through contributors registered at start-up.
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "engine/assets/JsonFwd.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // The root of a user-interface tree. A screen-overlay canvas covers the window and is drawn over the world;
 // a world-space canvas is a flat panel placed by its Transform (name plates, price labels). Elements below
 // it are laid out by their RectTransforms and hit-tested by the EventSystem.
-#include "engine/assets/Reflection.h"
+#include "engine/assets/EnumNames.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

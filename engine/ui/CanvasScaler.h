@@ -1,7 +1,8 @@
 #pragma once
 // Sizes a screen-overlay canvas for the window: layouts are authored at a reference resolution and scaled
 // so that they fill the same fraction of any screen.
-#include "engine/assets/Reflection.h"
+#include "engine/assets/EnumNames.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

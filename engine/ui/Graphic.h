@@ -1,6 +1,6 @@
 #pragma once
 // Base of everything a canvas draws: a colour, and whether the element catches pointers.
-#include "engine/assets/Reflection.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/Rect.h"
 

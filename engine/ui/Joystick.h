@@ -8,7 +8,7 @@
 // recentreOnPress it is the press point instead (the background moves there until release), so a press
 // anywhere in the zone starts at (0, 0). While no pointer holds the stick, SetKeyboardDirection supplies
 // the direction (desktop WASD).
-#include "engine/assets/Reflection.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/PointerEvents.h"
 

@@ -3,7 +3,7 @@
 // camera-facing strip `width` metres wide.
 #include <vector>
 
-#include "engine/assets/Reflection.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 // P.min + P.size * anchorMax; the element's size is the distance between them plus sizeDelta, and its pivot
 // sits anchoredPosition away from the point between the anchors chosen by the pivot. Equal anchors give a
 // fixed-size element; anchors (0,0)-(1,1) with sizeDelta (0,0) fill the parent.
-#include "engine/assets/Reflection.h"
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/Rect.h"
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/Time.h"
+#include "engine/scene/Transform.h"
 #include "game/controller/InputCamera.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Reflection.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/scene/Component.h"
 
 namespace game {

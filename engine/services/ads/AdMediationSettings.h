@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Reflection.h"
+#include "engine/assets/JsonFwd.h"
 
 namespace engine {
 
