@@ -86,3 +86,24 @@ TEST(CommandLine, ResetOnAFolderInUseIsRefusedAndWipesNothing) {
     EXPECT_EQ(running.GetInt("Place_0", -1), 1);
     EXPECT_TRUE(fs::exists(dir.File("analytics.jsonl")));
 }
+
+TEST(CommandLine, AReplayThatIsNoRegularFileIsRefusedAtOnce) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    fs::create_directories(dir.File("folder"));
+    const struct {
+        std::string path, said;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {dir.File("fifo"), "not a regular file"},  // used to block for ever, deaf to SIGTERM
+        {dir.File("folder"), "a folder"},          // used to play as an empty replay
+        {dir.File("missing.jsonl"), "cannot open the file"},
+    };
+    for (const auto& c : cases) {
+        GameRun r = RunGame("--headless --mute --data-dir " + dir.File("data") + " --replay " + c.path, 20);
+        EXPECT_EQ(r.status, 2) << c.path << ": " << r.err;
+        EXPECT_NE(r.err.find(c.path + ": cannot read the replay: " + c.said), std::string::npos)
+            << c.path << ": " << r.err;
+    }
+}
