@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "engine/routines/Routine.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
@@ -106,11 +107,6 @@ private:
     mutable const char* _typeName = nullptr;
 };
 
-}  // namespace engine
-
-#include "engine/scene/GameObject.h"
-
-namespace engine {
 template <typename T>
 T* Component::GetComponent() const {
     return _gameObject->GetComponent<T>();

@@ -18,6 +18,10 @@ GameObject::~GameObject() {
     while (!_components.empty()) _components.pop_back();
 }
 
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+    return Attach(std::move(component));
+}
+
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->_gameObject = this;

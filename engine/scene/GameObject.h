@@ -45,7 +45,7 @@ public:
         Attach(std::move(c));
         return raw;
     }
-    Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+    Component* AddComponent(std::unique_ptr<Component> component);
 
     template <typename T>
     T* GetComponent() const;
@@ -93,17 +93,19 @@ private:
     std::vector<std::unique_ptr<Component>> _components;
 };
 
-}  // namespace engine
-
-#include "engine/scene/Component.h"
-
-namespace engine {
+namespace detail {
+// Component is only declared here (its header includes this one). Written as templates over the
+// component's type, these compile where the caller's component type, and so Component, is complete.
+template <typename T, typename C>
+T* LiveAs(C* c) {
+    return c->IsDestroying() ? nullptr : dynamic_cast<T*>(c);
+}
+}  // namespace detail
 
 template <typename T>
 T* GameObject::GetComponent() const {
     for (auto& c : _components)
-        if (!c->IsDestroying())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::LiveAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -111,8 +113,7 @@ template <typename T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : _components)
-        if (!c->IsDestroying())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::LiveAs<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -141,8 +142,7 @@ void GameObject::ForEachComponentInChildren(F&& f, bool includeInactive) const {
     // Recursive: hierarchies are a few levels deep, and the walk must not touch the heap.
     if (_destroying || (!includeInactive && !activeInHierarchy() && !_isAsset)) return;
     for (auto& c : _components)
-        if (!c->IsDestroying())
-            if (auto* t = dynamic_cast<T*>(c.get())) f(t);
+        if (auto* t = detail::LiveAs<T>(c.get())) f(t);
     for (int i = 0; i < ChildCount(); ++i) ChildAt(i)->ForEachComponentInChildren<T>(f, includeInactive);
 }
 
