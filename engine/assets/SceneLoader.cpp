@@ -169,7 +169,14 @@ private:
         return v.get<std::string>();
     }
 
-    GameObject* BuildObject(Document& doc, const Json& j, Transform* parent, const std::string& path) {
+    // Far deeper than any scene we make, and shallow enough that building, cloning and destroying the
+    // tree (all recursive) stay well within the stack, sanitizers included.
+    static constexpr int kMaxDepth = 64;
+
+    GameObject* BuildObject(Document& doc, const Json& j, Transform* parent, const std::string& path,
+                            int depth = 0) {
+        if (depth > kMaxDepth)
+            Fail(doc, path, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (!j.is_object()) Fail(doc, path, "expected an object, found " + JsonTypeName(j));
         static const std::set<std::string> keys = {
             "name", "tag", "layer", "active", "transform", "components", "children", "prefab", "overrides"};
@@ -253,7 +260,7 @@ private:
             const Json& ch = j["children"];
             if (!ch.is_array()) Fail(doc, path + "/children", "expected an array, found " + JsonTypeName(ch));
             for (size_t i = 0; i < ch.size(); ++i)
-                BuildObject(doc, ch[i], go->transform(), path + "/children/" + std::to_string(i));
+                BuildObject(doc, ch[i], go->transform(), path + "/children/" + std::to_string(i), depth + 1);
         }
         return go;
     }

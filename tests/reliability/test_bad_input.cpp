@@ -107,6 +107,23 @@ TEST(BadContent, TheHeadlessGameNamesTheFaultAndExits1) {
                      R"("clip": "audio/Collect.json")");
          },
          {"prefabs/PlacedUnit.json", "/clip", "audio/Collect.json"}},
+        {"an object tree 30,000 levels deep",  // used to overflow the stack
+         [](const std::string& root) {
+             std::string deep;
+             for (int i = 0; i < 30000; ++i) deep += R"({"name": "d", "children": [)";
+             deep += "{}";
+             for (int i = 0; i < 30000; ++i) deep += "]}";
+             Replace(root + "/World.json", R"("objects": [)", R"("objects": [)" + deep + ",");
+         },
+         {"World.json: /objects/0/children/0/children/0/", "objects nested deeper than 64 levels"}},
+        {"a content reference to a device",  // used to read /dev/zero until memory ran out
+         [](const std::string& root) {
+             fs::create_directories(root + "/audio");
+             fs::create_symlink("/dev/zero", root + "/audio/Collect.json");
+             Replace(root + "/prefabs/PlacedUnit.json", R"("clip": {"frequency": 880, "duration": 0.1})",
+                     R"("clip": "audio/Collect.json")");
+         },
+         {"prefabs/PlacedUnit.json", "audio/Collect.json: not a regular file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
