@@ -6,8 +6,9 @@ namespace engine {
 
 class BoxCollider : public Collider {
 public:
-    Vector3 size{1.0f};    // edge lengths along the local axes, metres before scale; each must be positive
-    Vector3 center{0.0f};  // offset from the transform, in its local space
+    ColliderField<Vector3> size{
+        Vector3(1.0f)};  // edge lengths along the local axes, metres before scale; each must be positive
+    ColliderField<Vector3> center{Vector3(0.0f)};  // offset from the transform, in its local space
 
     LocalShape ComputeLocalShape(const Vector3& lossyScale) const override;
 

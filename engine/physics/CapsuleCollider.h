@@ -7,10 +7,11 @@ namespace engine {
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;   // metres before scale; must be positive
-    float height = 2.0f;   // total height, both round ends included, metres before scale; not negative
-    Vector3 center{0.0f};  // offset from the transform, in its local space
-    int direction = 1;     // the axis it stands along: 0 x, 1 y, 2 z
+    ColliderField<float> radius = 0.5f;  // metres before scale; must be positive
+    ColliderField<float> height =
+        2.0f;  // total height, both round ends included, metres before scale; not negative
+    ColliderField<Vector3> center{Vector3(0.0f)};  // offset from the transform, in its local space
+    ColliderField<int> direction = 1;              // the axis it stands along: 0 x, 1 y, 2 z
 
     LocalShape ComputeLocalShape(const Vector3& lossyScale) const override;
 

@@ -7,7 +7,8 @@
 // (before the next step and before any query). With one it is part of that body.
 //
 // Shape fields (size, radius, height, center, direction) and isTrigger, friction, bounciness may change at
-// run time: the world reads them at every physics step, and a body whose collider changed is rebuilt in
+// run time (assign the whole value; see engine/core/Tracked.h): after any write the world reads them at the
+// next physics step, and a body whose collider changed is rebuilt in
 // place around its object's pose, so a shrunk capsule keeps its feet where they were. Queries see a moved
 // transform at once; a changed field from the next step on, except on a collider enabled since the last
 // step (code sets up a new collider's fields right after adding it, and may query straight away).
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/core/Tracked.h"
 #include "engine/physics/PhysicsShape.h"
 #include "engine/scene/Component.h"
 
@@ -32,18 +34,23 @@ namespace detail {
 struct ColliderRecord;
 }
 
+// The counter of writes to any collider's fields: the world reads fields again only after it moved.
+struct ColliderFields;
+template <typename T>
+using ColliderField = Tracked<T, ColliderFields>;
+
 class Collider : public Component {
 public:
     ~Collider() override;
 
     // A trigger volume: no contacts; OnTriggerEnter/Exit when another collider starts or stops overlapping
     // it, if at least one of the two has a rigid body.
-    bool isTrigger = false;
+    ColliderField<bool> isTrigger = false;
     // Contact friction, 0 (ice) up to 1 and more; a contact uses the product of both colliders' values,
     // so 0 on the player's capsule lets it slide along every wall. Default 0.6.
-    float friction = 0.6f;
+    ColliderField<float> friction = 0.6f;
     // Restitution, 0 (no bounce, the default) to 1; multiplied like friction.
-    float bounciness = 0.0f;
+    ColliderField<float> bounciness = 0.0f;
 
     // The rigid body it belongs to: the first active one on its object or a parent; null when static.
     Rigidbody* attachedRigidbody() const;

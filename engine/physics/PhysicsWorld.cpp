@@ -48,8 +48,8 @@ struct ColliderRecord {
     LocalShape local;
     PhysicsShape shape;
     btDbvtNode* leaf = nullptr;
+    bool queued = false;  // in Impl::moved
     // Simulation side.
-    uint64_t attachSeen = 0;
     Role role = Role::None;
     BodyRecord* body = nullptr;  // the attached body (also for triggers: the "needs a body" rule)
     int layer = 0;
@@ -85,8 +85,11 @@ struct BodyRecord {
     uint64_t serial = 0;
     size_t index = 0;
     uint64_t seenChange = 0;
-    bool dirty = true;
-    std::vector<ColliderRecord*> gathered;  // parts found by this sync's collider pass
+    bool dirty = true;   // rebuild at the next sync
+    bool check = false;  // a part changed or moved: compare what the body was built from
+    // Colliders that belong to it: its parts (in enable order) and the triggers that ride on it.
+    std::vector<ColliderRecord*> parts;
+    std::vector<ColliderRecord*> members;
     std::vector<PartSig> sigs;
     std::unique_ptr<btCollisionShape> ownShape;  // compound or empty shape; a single part's is the part's
     std::unique_ptr<btRigidBody> body;
@@ -227,7 +230,7 @@ void RegisterProcessStatics() {
 
 // ------------------------------------------------------------------------------------------------ Impl
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : TransformWatcher {
     // Contacts only between layers the scene's matrix lets collide; group and mask keep their usual role
     // (static objects never pair with each other).
     struct LayerFilter : btOverlapFilterCallback {
@@ -249,6 +252,8 @@ struct PhysicsWorld::Impl {
     explicit Impl(Scene* s);
     ~Impl();
 
+    void OnTransformMoved(Transform& t) override;
+
     Scene* scene;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
@@ -268,10 +273,17 @@ struct PhysicsWorld::Impl {
         uint64_t seen;
     };
     std::vector<Watch> watch;
-    uint64_t watchedAt = ~0ull;  // Transform::LastStamp() at the last look over the watch list
+    uint64_t watchedAt = ~0ull;  // Transform::LastStamp() at the last look over the moved list
+    // Colliders whose transform moved since the last step (told by the transforms themselves), so a step
+    // or a query looks at those alone.
+    std::vector<ColliderRecord*> moved;
     std::vector<std::unique_ptr<BodyRecord>> bodies;
     uint64_t nextSerial = 1;
     bool reattachAll = false;
+    // What the last step saw of the counters that make it read every collider's fields again.
+    uint64_t fieldEditsSeen = 0;
+    uint64_t layerChangesSeen = 0;
+    uint64_t parentChangesSeen = 0;
     std::array<uint32_t, 32> matrix{};
     bool matrixKnown = false;
     std::vector<TriggerPair> pairs;
@@ -303,7 +315,8 @@ struct PhysicsWorld::Impl {
     // ---- simulation
     void CheckLayerMatrix();
     void SyncForStep();
-    void SyncColliderRole(ColliderRecord& r);
+    void SyncColliderRole(ColliderRecord& r, bool findBody);
+    void Unqueue(ColliderRecord& r);
     void SetRole(ColliderRecord& r, Role role, BodyRecord* body);
     void EnsureSimShape(ColliderRecord& r);
     void AddStatic(ColliderRecord& r);
@@ -342,6 +355,7 @@ PhysicsWorld::Impl::~Impl() {
         b->rb->_world = nullptr;
     }
     for (auto& c : colliders) {
+        if (c->transform->watcher() == this) c->transform->SetWatcher(nullptr);
         if (c->staticObject) world.removeCollisionObject(c->staticObject.get());
         c->collider->_record = nullptr;
         c->collider->_world = nullptr;
@@ -386,12 +400,31 @@ void PhysicsWorld::Impl::SyncGeometry() {
         }
     }
     // Nothing anywhere moved since the last look: every count seen is still current. A new collider is
-    // placed as it is added, so it needs no look either.
+    // placed as it is added, so it needs no look either. The list stays until the step, which settles
+    // what a move may change beyond the shape's place.
     if (Transform::LastStamp() == watchedAt) return;
     watchedAt = Transform::LastStamp();
-    const size_t n = watch.size();
-    for (size_t i = 0; i < n; ++i)
-        if (watch[i].transform->changeCount() != watch[i].seen) UpdateGeometry(*colliders[i], true);
+    for (ColliderRecord* r : moved)
+        if (r->transform->changeCount() != watch[r->index].seen) UpdateGeometry(*r, true);
+}
+
+void PhysicsWorld::Impl::OnTransformMoved(Transform& t) {
+    GameObject* go = t.gameObject();
+    if (!go) return;
+    for (auto& comp : go->components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (!c || !c->_record) continue;
+        ColliderRecord* r = c->_record;
+        if (r->index >= colliders.size() || colliders[r->index].get() != r || r->queued) continue;
+        r->queued = true;
+        moved.push_back(r);
+    }
+}
+
+void PhysicsWorld::Impl::Unqueue(ColliderRecord& r) {
+    if (!r.queued) return;
+    std::erase(moved, &r);
+    r.queued = false;
 }
 
 bool PhysicsWorld::Impl::Accepts(const ColliderRecord& r, int layerMask, bool hitTriggers) const {
@@ -469,11 +502,9 @@ void PhysicsWorld::Impl::Traverse(const Vector3& o, const Vector3& d, float pad,
 
 void PhysicsWorld::Impl::CheckLayerMatrix() {
     if (!scene) return;
-    std::array<uint32_t, 32> now{};
-    for (int a = 0; a < 32; ++a)
-        for (int b = a; b < 32; ++b)
-            if (scene->LayersCollide(a, b)) now[static_cast<size_t>(a)] |= 1u << b;
-    if (matrixKnown && now != matrix) {
+    const std::array<uint32_t, 32>& now = scene->layerCollisionMatrix();
+    if (matrixKnown && now == matrix) return;
+    if (matrixKnown) {
         // Bullet's pair cache asks the filter only when a pair appears; new proxies make it ask again.
         for (auto& b : bodies) ReaddBody(*b);
     }
@@ -545,17 +576,32 @@ void PhysicsWorld::Impl::ReaddBody(BodyRecord& b) {
 
 void PhysicsWorld::Impl::SetRole(ColliderRecord& r, Role role, BodyRecord* body) {
     if (r.role == Role::Static) RemoveStatic(r);
-    if (r.role == Role::Part && r.body) DetachBody(*r.body);
+    if (BodyRecord* old = r.body) {
+        std::erase(old->members, &r);
+        if (r.role == Role::Part) {
+            std::erase(old->parts, &r);
+            DetachBody(*old);
+        }
+    }
     r.role = role;
     r.body = body;
     if (role == Role::Static) AddStatic(r);
-    if (role == Role::Part) DetachBody(*body);
+    if (body) {
+        body->members.push_back(&r);
+        if (role == Role::Part) {
+            auto at = std::lower_bound(
+                body->parts.begin(), body->parts.end(), &r,
+                [](const ColliderRecord* x, const ColliderRecord* y) { return x->serial < y->serial; });
+            body->parts.insert(at, &r);
+            DetachBody(*body);
+        }
+    }
 }
 
-void PhysicsWorld::Impl::SyncColliderRole(ColliderRecord& r) {
+void PhysicsWorld::Impl::SyncColliderRole(ColliderRecord& r, bool findBody) {
     Collider& c = *r.collider;
-    // Fields are read every step: a changed size or centre reshapes the collider where it stands.
-    // Scale changes count as moves, so an unmoved collider's scale is the one cached.
+    // A changed size or centre reshapes the collider where it stands. Scale changes count as moves, so an
+    // unmoved collider's scale is the one cached.
     uint64_t change = r.transform->changeCount();
     bool moved = change != watch[r.index].seen;
     if (moved) r.scale = r.transform->lossyScale();
@@ -566,10 +612,7 @@ void PhysicsWorld::Impl::SyncColliderRole(ColliderRecord& r) {
         Place(r);
     }
     BodyRecord* body = r.body;
-    if (change != r.attachSeen || reattachAll || r.role == Role::None) {
-        r.attachSeen = change;
-        body = FindBody(c);
-    }
+    if (findBody || r.role == Role::None) body = FindBody(c);
     Role role = c.isTrigger ? Role::Trigger : (body ? Role::Part : Role::Static);
     if (!r.materialRead || !SameBits(c.friction, r.rawFriction) || !SameBits(c.bounciness, r.rawBounciness)) {
         r.materialRead = true;
@@ -605,7 +648,7 @@ void PhysicsWorld::Impl::SyncColliderRole(ColliderRecord& r) {
         }
     }
     if (role != r.role || body != r.body) SetRole(r, role, body);
-    if (r.role == Role::Part) r.body->gathered.push_back(&r);
+    if (r.role == Role::Part) r.body->check = true;
 }
 
 BodySettings PhysicsWorld::Impl::ReadSettings(BodyRecord& b) {
@@ -758,22 +801,24 @@ void PhysicsWorld::Impl::ApplyPending(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::SyncBody(BodyRecord& b) {
-    std::sort(b.gathered.begin(), b.gathered.end(),
-              [](const ColliderRecord* x, const ColliderRecord* y) { return x->serial < y->serial; });
-    std::vector<PartSig>& sigs = scratchSigs;
-    sigs.clear();
-    for (ColliderRecord* part : b.gathered)
-        sigs.push_back({part, part->local, RelativePose(b, *part), part->friction, part->bounciness});
-    b.gathered.clear();
-    bool same = !b.dirty && b.body && sigs.size() == b.sigs.size();
-    for (size_t i = 0; same && i < sigs.size(); ++i) {
-        const PartSig &x = sigs[i], &y = b.sigs[i];
-        same = x.rec == y.rec && x.local == y.local && Near(x.rel, y.rel) && x.friction == y.friction &&
-               x.bounciness == y.bounciness;
-    }
     BodySettings s = ReadSettings(b);
     int layer = b.rb->gameObject()->layer();
-    if (!same || s.kinematic != b.settings.kinematic) {
+    bool rebuild = b.dirty || !b.body || s.kinematic != b.settings.kinematic;
+    std::vector<PartSig>& sigs = scratchSigs;
+    if (rebuild || b.check) {
+        sigs.clear();
+        for (ColliderRecord* part : b.parts)
+            sigs.push_back({part, part->local, RelativePose(b, *part), part->friction, part->bounciness});
+        bool same = !rebuild && sigs.size() == b.sigs.size();
+        for (size_t i = 0; same && i < sigs.size(); ++i) {
+            const PartSig &x = sigs[i], &y = b.sigs[i];
+            same = x.rec == y.rec && x.local == y.local && Near(x.rel, y.rel) && x.friction == y.friction &&
+                   x.bounciness == y.bounciness;
+        }
+        rebuild = !same;
+    }
+    b.check = false;
+    if (rebuild) {
         b.settings = s;
         b.layer = layer;
         Rebuild(b, sigs);
@@ -804,9 +849,26 @@ void PhysicsWorld::Impl::SyncBody(BodyRecord& b) {
 
 void PhysicsWorld::Impl::SyncForStep() {
     CheckLayerMatrix();
-    for (auto& r : colliders) SyncColliderRole(*r);
+    // Each collider is looked at only when something says it may have changed: its transform moved, it
+    // is new, or some collider field or object layer was written somewhere (then all are read, as those
+    // writes are rare). A change of parent anywhere makes the moved ones look for their body again.
+    uint64_t edits = EditCounter<ColliderFields>::edits;
+    uint64_t layers = GameObject::LayerChanges();
+    uint64_t parents = Transform::ParentChanges();
+    bool findBody = reattachAll || parents != parentChangesSeen;
+    if (reattachAll || edits != fieldEditsSeen || layers != layerChangesSeen) {
+        for (auto& r : colliders) SyncColliderRole(*r, findBody);
+    } else {
+        for (ColliderRecord* r : fresh) SyncColliderRole(*r, true);
+        for (ColliderRecord* r : moved) SyncColliderRole(*r, findBody);
+    }
+    for (ColliderRecord* r : moved) r->queued = false;
+    moved.clear();
     fresh.clear();
     reattachAll = false;
+    fieldEditsSeen = edits;
+    layerChangesSeen = layers;
+    parentChangesSeen = parents;
     for (auto& b : bodies) SyncBody(*b);
 }
 
@@ -863,34 +925,35 @@ void PhysicsWorld::Impl::UpdateTriggers() {
     // A pair needs a body on one side, so the tree is searched from colliders on bodies only: a world of
     // many fixed triggers (placed units) costs a search per body, not one per trigger. A pair of two
     // colliders on bodies is kept from the side with the lower serial.
-    for (auto& owned : colliders) {
-        ColliderRecord& s = *owned;
-        if (!s.body || s.role == Role::None) continue;
-        candidates.clear();
-        Vector3 mn, mx;
-        s.shape.GetBounds(mn, mx);
-        tree.collideTV(tree.m_root, btDbvtVolume::FromMM(ToBt(mn), ToBt(mx)), collect);
-        for (ColliderRecord* o : candidates) {
-            if (o == &s || o->role == Role::None) continue;
-            if (s.role != Role::Trigger && o->role != Role::Trigger) continue;
-            if (o->body && o->serial < s.serial) continue;  // found from its side
-            if (s.body == o->body) continue;                // a body does not trigger itself
-            // Tested from the trigger's side; of two triggers, from the one enabled first.
-            const ColliderRecord* t = &s;
-            const ColliderRecord* u = o;
-            if (s.role != Role::Trigger || (o->role == Role::Trigger && o->serial < s.serial))
-                std::swap(t, u);
-            if (scene && !scene->LayersCollide(t->layer, u->layer)) continue;
-            if (!t->shape.Overlaps(u->shape)) continue;
-            TriggerPair p;
-            bool tFirst = t->serial < u->serial;
-            p.a = tFirst ? t->serial : u->serial;
-            p.b = tFirst ? u->serial : t->serial;
-            p.ca = tFirst ? t->collider : u->collider;
-            p.cb = tFirst ? u->collider : t->collider;
-            nextPairs.push_back(std::move(p));
+    for (auto& body : bodies)
+        for (ColliderRecord* member : body->members) {
+            ColliderRecord& s = *member;
+            if (s.role == Role::None) continue;
+            candidates.clear();
+            Vector3 mn, mx;
+            s.shape.GetBounds(mn, mx);
+            tree.collideTV(tree.m_root, btDbvtVolume::FromMM(ToBt(mn), ToBt(mx)), collect);
+            for (ColliderRecord* o : candidates) {
+                if (o == &s || o->role == Role::None) continue;
+                if (s.role != Role::Trigger && o->role != Role::Trigger) continue;
+                if (o->body && o->serial < s.serial) continue;  // found from its side
+                if (s.body == o->body) continue;                // a body does not trigger itself
+                // Tested from the trigger's side; of two triggers, from the one enabled first.
+                const ColliderRecord* t = &s;
+                const ColliderRecord* u = o;
+                if (s.role != Role::Trigger || (o->role == Role::Trigger && o->serial < s.serial))
+                    std::swap(t, u);
+                if (scene && !scene->LayersCollide(t->layer, u->layer)) continue;
+                if (!t->shape.Overlaps(u->shape)) continue;
+                TriggerPair p;
+                bool tFirst = t->serial < u->serial;
+                p.a = tFirst ? t->serial : u->serial;
+                p.b = tFirst ? u->serial : t->serial;
+                p.ca = tFirst ? t->collider : u->collider;
+                p.cb = tFirst ? u->collider : t->collider;
+                nextPairs.push_back(std::move(p));
+            }
         }
-    }
     std::sort(nextPairs.begin(), nextPairs.end());
     std::vector<TriggerPair> exits, enters;
     size_t i = 0, j = 0;
@@ -1002,6 +1065,7 @@ void PhysicsWorld::Add(Collider& collider) {
     rec->layer = collider.gameObject()->layer();
     collider._record = rec.get();
     collider._world = this;
+    rec->transform->SetWatcher(&w);
     w.watch.push_back({rec->transform, 0});
     w.UpdateGeometry(*rec, true);
     w.fresh.push_back(rec.get());
@@ -1016,8 +1080,8 @@ void PhysicsWorld::Remove(Collider& collider) {
     Impl& w = *_impl;
     w.DropPairs(rec->serial);
     std::erase(w.fresh, rec);
-    if (rec->role == Role::Part && rec->body) w.DetachBody(*rec->body);
-    w.RemoveStatic(*rec);
+    w.Unqueue(*rec);
+    w.SetRole(*rec, Role::None, nullptr);
     if (rec->leaf) w.tree.remove(rec->leaf);
     size_t index = rec->index;
     if (index + 1 != w.colliders.size()) {
@@ -1031,6 +1095,14 @@ void PhysicsWorld::Remove(Collider& collider) {
     w.watch.pop_back();
     collider._record = nullptr;
     collider._world = nullptr;
+    // The transform stays watched while another collider on it is in the world.
+    Transform* t = collider.transform();
+    bool others = false;
+    if (t && t->gameObject())
+        for (auto& comp : t->gameObject()->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c != &collider && c->_record)
+                others = true;
+    if (t && !others && t->watcher() == &w) t->SetWatcher(nullptr);
 }
 
 void PhysicsWorld::Add(Rigidbody& body) {
@@ -1053,8 +1125,7 @@ void PhysicsWorld::Remove(Rigidbody& body) {
     if (!rec || !_impl) return;
     Impl& w = *_impl;
     if (rec->inWorld) w.world.removeRigidBody(rec->body.get());
-    for (auto& c : w.colliders) {
-        if (c->body != rec) continue;
+    for (ColliderRecord* c : rec->members) {
         c->body = nullptr;
         c->role = Role::None;  // settled again at the next step, perhaps with a parent's body
     }

@@ -6,8 +6,8 @@ namespace engine {
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;   // metres before scale; must be positive
-    Vector3 center{0.0f};  // offset from the transform, in its local space
+    ColliderField<float> radius = 0.5f;            // metres before scale; must be positive
+    ColliderField<Vector3> center{Vector3(0.0f)};  // offset from the transform, in its local space
 
     LocalShape ComputeLocalShape(const Vector3& lossyScale) const override;
 

@@ -23,7 +23,12 @@ public:
     void SetTag(std::string tag) { _tag = std::move(tag); }
     bool CompareTag(const std::string& tag) const { return _tag == tag; }
     int layer() const { return _layer; }
-    void SetLayer(int layer) { _layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+    void SetLayer(int layer) {
+        _layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+        ++s_layerChanges;
+    }
+    // Grows with every SetLayer anywhere, so physics reads layers again only after one changed.
+    static uint64_t LayerChanges() { return s_layerChanges; }
 
     bool activeSelf() const { return _activeSelf; }
     // It and all its parents active, and not being destroyed.
@@ -83,6 +88,7 @@ private:
     std::string _name;
     std::string _tag = "Untagged";
     int _layer = 0;
+    static inline uint64_t s_layerChanges = 0;  // main thread only
     bool _activeSelf = true;
     bool _activeInHierarchy = false;  // set by the scene once the object is live
     bool _destroying = false;

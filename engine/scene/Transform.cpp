@@ -7,17 +7,21 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    _moved = ++s_lastStamp;
+    Push(*this, ++s_lastStamp);
 }
 
-uint64_t Transform::changeCount() const {
-    uint64_t stamp = _moved;
-    for (const Transform* p = _parent; p; p = p->_parent) stamp = std::max(stamp, p->_moved);
-    return stamp;
+void Transform::Push(Transform& t, uint64_t stamp) {
+    t._chainStamp = stamp;
+    if (t._watcher) t._watcher->OnTransformMoved(t);
+    // Unread since the last push: its stamp and its descendants' already differ from anything read.
+    if (!t._observed) return;
+    t._observed = false;
+    for (Transform* c : t._children) Push(*c, stamp);
 }
 
 void Transform::Recompute() const {
-    uint64_t stamp = changeCount();
+    Observe();
+    uint64_t stamp = _chainStamp;
     if (stamp == _worldStamp) return;
     Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
                     glm::scale(Matrix4(1.0f), _localScale);
@@ -137,6 +141,7 @@ Transform* Transform::root() const {
 
 void Transform::DetachFromParent() {
     if (!_parent) return;
+    ++s_parentChanges;
     auto& siblings = _parent->_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     _parent = nullptr;
@@ -150,6 +155,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();
     DetachFromParent();
+    if (parent) ++s_parentChanges;
     _parent = parent;
     if (parent) parent->_children.push_back(this);
     if (worldPositionStays) {

@@ -1,8 +1,10 @@
 #pragma once
-// Position, rotation and scale in a parent chain. A change takes a stamp from one growing counter; world
-// values are cached with the newest stamp up the chain and recomputed when it differs, so moving an
-// object costs the same however much hangs below it. The same stamp lets systems (physics) see that code
-// moved an object.
+// Position, rotation and scale in a parent chain. A change takes a stamp from one growing counter and
+// pushes it down to the descendants; world values are cached with the stamp they were computed at, so a
+// read compares two numbers and never walks the parents. The push stops at a transform nobody has read
+// since the last push reached it (its stamp is already newer than anything a reader saw), so moving an
+// object many times between reads costs its subtree once. The same stamp lets systems (physics) see that
+// code moved an object, and a watcher is told of each move as it happens.
 #include <string_view>
 #include <vector>
 
@@ -11,6 +13,18 @@
 #include "engine/scene/Component.h"
 
 namespace engine {
+
+class Transform;
+
+// Told when a watched transform's world pose changes (its own move, a parent's, or a new parent). May be
+// told more than once per change; must not move transforms from inside the call.
+class TransformWatcher {
+public:
+    virtual void OnTransformMoved(Transform& moved) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
 
 class Transform final : public Component {
 public:
@@ -72,30 +86,48 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* ancestor) const;  // true for itself too
 
-    // Grows each time this transform or a parent moves (world pose changed). Read up the parent chain,
-    // so a move costs the same however many objects hang below.
-    uint64_t changeCount() const;
+    // Grows each time this transform or a parent moves (world pose changed); constant time.
+    uint64_t changeCount() const {
+        Observe();
+        return _chainStamp;
+    }
     // The newest stamp of any transform: while it stands still, nothing anywhere has moved.
     static uint64_t LastStamp() { return s_lastStamp; }
+    // Grows with every change of any transform's parent.
+    static uint64_t ParentChanges() { return s_parentChanges; }
+
+    // One watcher per transform (the physics of its scene); null to stop.
+    void SetWatcher(TransformWatcher* watcher) { _watcher = watcher; }
+    TransformWatcher* watcher() const { return _watcher; }
 
 private:
     friend class GameObject;
     friend class Scene;
     void MarkDirty();
+    static void Push(Transform& t, uint64_t stamp);
+    // Marks this transform and its parents as read, so the next push reaches it.
+    void Observe() const {
+        for (const Transform* t = this; t && !t->_observed; t = t->_parent) t->_observed = true;
+    }
     void Recompute() const;
     void DetachFromParent();
 
-    // Main thread only, like the scene. Stamps from one counter make "the newest stamp up the chain" grow
-    // with every move of the transform or of any parent, and with every change of parent.
+    // Main thread only, like the scene. Stamps from one counter make a transform's stamp grow with every
+    // move of it or of any parent, and with every change of parent.
     static inline uint64_t s_lastStamp = 0;
+    static inline uint64_t s_parentChanges = 0;
 
     // What a move writes and a read checks comes first and together: a pose write touches one or two lines.
     Vector3 _localPosition{0.0f};
     Quaternion _localRotation{1, 0, 0, 0};
     Vector3 _localScale{1.0f};
     Transform* _parent = nullptr;
-    uint64_t _moved = 0;                   // stamp of this transform's own last change
-    mutable uint64_t _worldStamp = ~0ull;  // the newest stamp up the chain when _world was computed
+    uint64_t _chainStamp = 0;              // newest stamp pushed here (own moves and the parents')
+    mutable uint64_t _worldStamp = ~0ull;  // _chainStamp when _world was computed
+    // Read since the last push reached it. A read marks the parents too, so an unread transform has
+    // only unread descendants and a push may stop there.
+    mutable bool _observed = false;
+    TransformWatcher* _watcher = nullptr;
     std::vector<Transform*> _children;
     mutable Matrix4 _world{1.0f};
     mutable Quaternion _worldRotation{1, 0, 0, 0};
