@@ -95,6 +95,7 @@ void Scene::FinishLoading() {
 
 void Scene::Register(Component* c) {
     _behaviours.push_back(c);
+    ++_behavioursAdded;
     if (c->_frameHooks & Component::kFixedUpdate) _fixedUpdaters.push_back(c);
     if (c->_frameHooks & Component::kUpdate) _updaters.push_back(c);
     if (c->_frameHooks & Component::kLateUpdate) _lateUpdaters.push_back(c);

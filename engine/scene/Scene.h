@@ -95,6 +95,9 @@ public:
             if (c && !c->_destroying && c->gameObject()->activeInHierarchy())
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
+    // Grows each time a behaviour joins the scene: a component that keeps what a search by type found
+    // searches again only when this moved (or what it kept was destroyed).
+    uint64_t behavioursAdded() const { return _behavioursAdded; }
     std::vector<GameObject*> RootObjects() const;
     size_t ObjectCount() const { return _objects.size(); }
 
@@ -109,6 +112,8 @@ public:
     int NameToLayer(const std::string& name) const;  // -1 when unknown
     bool LayersCollide(int a, int b) const;
     void SetLayersCollide(int a, int b, bool collide);
+    // Bit b of row a: layers a and b collide.
+    const std::array<uint32_t, 32>& layerCollisionMatrix() const { return _collision; }
 
     // --- the frame
     // Runs one frame. realtime is the real clock's reading (seconds); the game delta is the change since
@@ -186,6 +191,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<std::unique_ptr<GameObject>> _assets;
     std::unordered_map<std::string, GameObject*> _assetsByKey;
+    uint64_t _behavioursAdded = 0;
     std::vector<Component*> _behaviours;  // creation order; null where destroyed (compacted at frame end)
     // The behaviours with each per-frame hook, in the same order and nulled with _behaviours.
     std::vector<Component*> _fixedUpdaters, _updaters, _lateUpdaters;

@@ -1,11 +1,14 @@
 #pragma once
 // The first-run guide line from a start point to the nearest starter unit on the conveyor.
+#include <cstdint>
 #include <vector>
 
 #include "engine/scene/Component.h"
 #include "engine/ui/LineRenderer.h"
 
 namespace game {
+
+class BuyObject;
 
 class TutorialLine : public engine::Component {
 public:
@@ -21,7 +24,12 @@ public:
     void FindGoal();
 
 private:
-    std::vector<class BuyObject*> _units;  // reused every frame
+    // Every starter unit in the scene, active or not, found by one search over the behaviours. Searched
+    // again only when a behaviour joined the scene or a kept one was destroyed, so a frame looks at the
+    // few starters alone.
+    void RefreshStarters();
+    std::vector<engine::Ref<BuyObject>> _starters;
+    uint64_t _searchedAt = ~0ull;  // scene->behavioursAdded() at the last search
 
 public:
     template <class R>
