@@ -19,11 +19,20 @@ Bounds MeshRenderer::worldBounds() const {
 }
 
 void MeshRenderer::OnEnable() {
-    scene()->GetModule<RenderSet>().meshRenderers.push_back(this);
+    auto& list = scene()->GetModule<RenderSet>().meshRenderers;
+    _setIndex = list.size();
+    list.push_back(this);
 }
 
 void MeshRenderer::OnDisable() {
-    if (RenderSet* set = RenderSet::Of(scene())) std::erase(set->meshRenderers, this);
+    RenderSet* set = RenderSet::Of(scene());
+    if (!set) return;
+    // The last one takes its place: switching off or destroying many renderers costs each the same.
+    auto& list = set->meshRenderers;
+    if (_setIndex >= list.size() || list[_setIndex] != this) return;  // the list was cleared at teardown
+    list[_setIndex] = list.back();
+    list[_setIndex]->_setIndex = _setIndex;
+    list.pop_back();
 }
 
 }  // namespace engine

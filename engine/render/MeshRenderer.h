@@ -1,6 +1,8 @@
 #pragma once
 // Draws one procedural primitive at its Transform with a material. Models (units, skins, props) are trees
 // of these.
+#include <cstddef>
+
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/Component.h"
@@ -25,6 +27,9 @@ public:
         r.Field("material", &MeshRenderer::material);
         r.Field("castShadows", &MeshRenderer::castShadows);
     }
+
+private:
+    size_t _setIndex = 0;  // where it is in RenderSet::meshRenderers while enabled
 };
 
 }  // namespace engine

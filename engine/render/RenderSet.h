@@ -13,7 +13,7 @@ class RenderSettings;
 
 class RenderSet : public SceneModule {
 public:
-    std::vector<MeshRenderer*> meshRenderers;  // enabled, in the order they were enabled
+    std::vector<MeshRenderer*> meshRenderers;  // enabled, in no set order
     std::vector<Light*> lights;
     std::vector<RenderSettings*> settings;
 

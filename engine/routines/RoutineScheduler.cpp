@@ -1,5 +1,6 @@
 #include "engine/routines/RoutineScheduler.h"
 
+#include <functional>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -27,8 +28,59 @@ RoutineEntry* RoutineScheduler::NewEntry(const Component* owner) {
     RoutineEntry* e = _slots[index].get();
     e->id = (static_cast<uint64_t>(++e->generation) << 32) | (static_cast<uint64_t>(index) + 1);
     e->owner = owner;
+    Link(e, index);
     ++_live;
     return e;
+}
+
+size_t RoutineScheduler::OwnerIndex(const Component* owner) const {
+    const size_t mask = _owners.size() - 1;
+    size_t i = std::hash<const Component*>{}(owner)*0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (_owners[i].used && _owners[i].owner != owner) i = (i + 1) & mask;
+    return i;
+}
+
+void RoutineScheduler::GrowOwners() {
+    std::vector<OwnerSlot> old;
+    old.swap(_owners);
+    _owners.assign(old.empty() ? 64 : old.size() * 2, OwnerSlot{});
+    for (const OwnerSlot& s : old)
+        if (s.used) _owners[OwnerIndex(s.owner)] = s;
+}
+
+void RoutineScheduler::Link(RoutineEntry* e, uint32_t index) {
+    if ((_ownerCount + 1) * 2 > _owners.size()) GrowOwners();
+    OwnerSlot& s = _owners[OwnerIndex(e->owner)];
+    if (!s.used) {
+        s = {e->owner, kNoSlot, true};
+        ++_ownerCount;
+    }
+    e->prevOfOwner = kNoSlot;
+    e->nextOfOwner = s.head;
+    if (s.head != kNoSlot) _slots[s.head]->prevOfOwner = index;
+    s.head = index;
+}
+
+void RoutineScheduler::Unlink(RoutineEntry* e, uint32_t index) {
+    if (e->nextOfOwner != kNoSlot) _slots[e->nextOfOwner]->prevOfOwner = e->prevOfOwner;
+    if (e->prevOfOwner != kNoSlot) {
+        _slots[e->prevOfOwner]->nextOfOwner = e->nextOfOwner;
+        return;
+    }
+    size_t i = OwnerIndex(e->owner);
+    if (_owners[i].head != index) return;  // not linked (cannot happen; keeps the table sound)
+    _owners[i].head = e->nextOfOwner;
+    if (_owners[i].head != kNoSlot) return;
+    // The owner's last entry: empty its bucket and move back any later entry of the probe run that
+    // belongs at or before it, so lookups need no tombstones.
+    const size_t mask = _owners.size() - 1;
+    _owners[i] = OwnerSlot{};
+    --_ownerCount;
+    for (size_t j = (i + 1) & mask; _owners[j].used; j = (j + 1) & mask) {
+        OwnerSlot moved = _owners[j];
+        _owners[j] = OwnerSlot{};
+        _owners[OwnerIndex(moved.owner)] = moved;
+    }
 }
 
 RoutineEntry* RoutineScheduler::Find(RoutineHandle handle) const {
@@ -87,6 +139,7 @@ void RoutineScheduler::Erase(RoutineEntry* e) {
     }
     // Back to the free slots, as a fresh entry; the generation stays to tell old handles apart.
     uint32_t index = static_cast<uint32_t>((e->id & 0xffffffffu) - 1);
+    Unlink(e, index);
     uint32_t generation = e->generation;
     *e = RoutineEntry();
     e->generation = generation;
@@ -108,17 +161,27 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 }
 
 void RoutineScheduler::StopAll(const Component* owner, bool invokesToo) {
-    // By index: stopping destroys frames, and what their locals do on the way out may start routines.
-    for (size_t i = 0; i < _slots.size(); ++i) {
+    if (_owners.empty()) return;
+    const OwnerSlot& s = _owners[OwnerIndex(owner)];
+    if (!s.used) return;
+    // Stopping destroys frames, and what their locals do on the way out may start routines of the same
+    // owner: those go in at the head, before where this walk began, and keep running. A stopped entry
+    // stays linked until the next Run erases it, so the next index read before the stop stays good.
+    for (uint32_t i = s.head; i != kNoSlot;) {
         RoutineEntry* e = _slots[i].get();
-        if (e->id && e->owner == owner && (invokesToo || !e->callback)) Stop({e->id});
+        i = e->nextOfOwner;
+        if (invokesToo || !e->callback) Stop({e->id});
     }
 }
 
 void RoutineScheduler::CancelInvokes(const Component* owner) {
-    for (size_t i = 0; i < _slots.size(); ++i) {
+    if (_owners.empty()) return;
+    const OwnerSlot& s = _owners[OwnerIndex(owner)];
+    if (!s.used) return;
+    for (uint32_t i = s.head; i != kNoSlot;) {
         RoutineEntry* e = _slots[i].get();
-        if (e->id && e->owner == owner && e->callback) Stop({e->id});
+        i = e->nextOfOwner;
+        if (e->callback) Stop({e->id});
     }
 }
 
@@ -205,6 +268,8 @@ void RoutineScheduler::Clear() {
     _slots.clear();
     _freeSlot = kNoSlot;
     _live = 0;
+    _owners.clear();
+    _ownerCount = 0;
     _waiting.clear();
     _batch.clear();
     _kept.clear();

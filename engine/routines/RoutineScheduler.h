@@ -24,6 +24,8 @@ struct RoutineEntry {
     bool queued = false;
     uint32_t generation = 0;  // bumped each time the slot is reused, so an old handle stays stale
     uint32_t nextFree = 0;    // the next free slot while this one is free
+    // The owner's other entries, as slot indices: StopAll visits only the owner's own.
+    uint32_t prevOfOwner = ~0u, nextOfOwner = ~0u;
 };
 
 class RoutineScheduler {
@@ -55,6 +57,18 @@ private:
     void Erase(RoutineEntry* e);
     RoutineEntry* NewEntry(const Component* owner);
     RoutineEntry* Find(RoutineHandle handle) const;
+    // Owner -> the slot of its newest entry, open addressing with linear probing: a lookup for an owner
+    // without routines (most components, as they are switched off or destroyed) costs one probe or two,
+    // and only growing the table touches the heap.
+    struct OwnerSlot {
+        const Component* owner = nullptr;
+        uint32_t head = ~0u;
+        bool used = false;
+    };
+    size_t OwnerIndex(const Component* owner) const;  // its bucket, or an empty one where it would go
+    void Link(RoutineEntry* e, uint32_t index);
+    void Unlink(RoutineEntry* e, uint32_t index);
+    void GrowOwners();
 
     // Entries live in reused slots: starting a routine in steady play does not touch the heap. A handle
     // is the slot's generation and index, so a handle to an ended routine never finds its successor.
@@ -65,6 +79,8 @@ private:
     std::vector<RoutineEntry*> _waiting;
     std::vector<RoutineEntry*> _batch;
     std::vector<RoutineEntry*> _kept;
+    std::vector<OwnerSlot> _owners;  // a power of two in size, at most half full
+    size_t _ownerCount = 0;
     uint64_t _nextOrder = 1;
 };
 
