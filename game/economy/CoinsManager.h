@@ -1,6 +1,8 @@
 #pragma once
-// The coin wallet. The balance is a process-lived float written to "CoinsCount" after every change and
-// shown as "$" + compact amount in the main canvas's coin label, which flashes green on every gain.
+// The coin wallet. The balance is a process-lived double, exact to the coin far past anything a long game
+// reaches (2^53). After every change it is written twice: as a float to "CoinsCount", which older stores
+// and builds read, and as its exact decimal text to "CoinsExact". It is shown as "$" + compact amount in the
+// main canvas's coin label, which flashes green on every gain.
 #include "engine/core/Math.h"
 #include "engine/core/ProcessState.h"
 #include "engine/scene/Component.h"
@@ -13,13 +15,14 @@ namespace game {
 
 class CoinsManager : public engine::Component {
 public:
-    static void AddCoins(float count);
+    static void AddCoins(double count);
     // No check: the shop compares the price with the balance first.
-    static void SpendCoins(float count);
-    static float GetCoins();
+    static void SpendCoins(double count);
+    static double GetCoins();
 
     static constexpr const char* kCoinsCount = "CoinsCount";
-    static constexpr float kStartingCoins = 100.0f;
+    static constexpr const char* kCoinsExact = "CoinsExact";
+    static constexpr double kStartingCoins = 100.0;
     static constexpr float kFlashSeconds = 0.3f;
 
     void Start() override;
@@ -31,9 +34,10 @@ private:
     engine::Routine ChangeColor();
     static void LoadBalance();
     static void ShowBalance();
+    static void StoreBalance();
 
     static engine::ProcessStatic<engine::Ref<engine::Text>> coinsText;
-    static engine::ProcessStatic<float> currentCountOfCoins;
+    static engine::ProcessStatic<double> currentCountOfCoins;
     // Whether the balance has been read from the store in this process.
     static engine::ProcessStatic<bool> loaded;
     static engine::ProcessStatic<engine::Ref<CoinsManager>> _instance;

@@ -38,6 +38,7 @@ TEST_F(BadSaveTest, ABalanceThatIsNotANumberStartsFromAHundred) {
         {"NaN", [] { Save::SaveFloat("CoinsCount", std::numeric_limits<float>::quiet_NaN()); }},
         {"infinity", [] { Save::SaveFloat("CoinsCount", std::numeric_limits<float>::infinity()); }},
         {"a string", [] { Save::SaveString("CoinsCount", "lots"); }},
+        {"a negative balance", [] { Save::SaveFloat("CoinsCount", -250.0f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

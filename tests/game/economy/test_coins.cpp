@@ -135,3 +135,36 @@ TEST_F(CoinsTest, AGainBeforeAnyWalletStartedKeepsTheStoredBalance) {
     Start();
     EXPECT_EQ(Label().text(), "$705");
 }
+
+TEST_F(CoinsTest, TheBalanceStaysExactToTheCoinAndSurvivesARestart) {
+    // A float's step is 256 at 4e9 and 8,192 at 1e11: small gains used to vanish there.
+    for (double start : {4e9, 1e11, 1e15}) {
+        SCOPED_TRACE(start);
+        Prefs::Store().DeleteAll();
+        Save::SaveFloat(CoinsManager::kCoinsCount, static_cast<float>(start));
+        Start();
+        const double base = static_cast<float>(start);  // what an older store holds
+        EXPECT_EQ(CoinsManager::GetCoins(), base);
+        CoinsManager::AddCoins(30);
+        CoinsManager::SpendCoins(1);
+        EXPECT_EQ(CoinsManager::GetCoins(), base + 29);
+        // "CoinsCount" stays what older builds read; the exact amount sits beside it.
+        EXPECT_EQ(Save::GetFloat(CoinsManager::kCoinsCount, -1), static_cast<float>(base + 29));
+        Start();
+        EXPECT_EQ(CoinsManager::GetCoins(), base + 29);
+    }
+}
+
+TEST_F(CoinsTest, AnExactBalanceThatNoLongerAgreesWithCoinsCountIsIgnored) {
+    // An older build played since and wrote only "CoinsCount": that one is the newer balance.
+    Save::SaveFloat(CoinsManager::kCoinsCount, 250.0f);
+    Save::SaveString(CoinsManager::kCoinsExact, "4000000030");
+    Start();
+    EXPECT_EQ(CoinsManager::GetCoins(), 250.0);
+    for (const char* junk : {"", "12abc", "nan", "inf"}) {
+        Save::SaveFloat(CoinsManager::kCoinsCount, 7.0f);
+        Save::SaveString(CoinsManager::kCoinsExact, junk);
+        Start();
+        EXPECT_EQ(CoinsManager::GetCoins(), 7.0) << junk;
+    }
+}
