@@ -955,6 +955,12 @@ def player():
     ])
 
 
+# A swipe across the whole screen turns the view this far. The screen's width is 12.8 drag units (100
+# reference pixels each, 1280 reference pixels), and each unit turns sensitivity x 1/60 s degrees.
+TURN_PER_SCREEN_WIDTH = 180.0
+CAMERA_SENSITIVITY = TURN_PER_SCREEN_WIDTH / 12.8 * 60.0
+
+
 def camera():
     # Everything but the player's own layer, the units' layers and "Ignore Raycast" pulls the camera in.
     mask = ~((1 << 2) | (1 << 8) | (1 << INTERACT) | (1 << UPGRADE))
@@ -962,7 +968,7 @@ def camera():
         {"type": "FollowCamera", "follow": ref("Player/CameraTarget"), "distance": 7.5, "offset": [0, 1.6, 0],
          "positionDamping": 0.08, "collisionRadius": 0.25, "collisionMask": mask},
         {"type": "CameraRotation", "_lookCamera": ref("Main Camera"), "_inputCamera": ref("MainCanvas/DragSurface"),
-         "sensitivity": 60},
+         "sensitivity": CAMERA_SENSITIVITY},
     ], children=[obj("Lens", tag="MainCamera", rot=(14, 0, 0), comps=[
         {"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.2, "farClipPlane": 300}])])
 

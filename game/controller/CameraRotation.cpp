@@ -49,7 +49,9 @@ void CameraRotation::OnDrag(Vector2 value) {
     _isDragging = true;
     // The first value of a drag only sets the reference.
     if (glm::dot(_prevInput, _prevInput) < 1e-10f) _prevInput = value;
-    _pendingInput += (value - _prevInput) * sensitivity * engine::Time::deltaTime();
+    // A fixed step, not the frame's time: the drag is already a distance, so scaling it by the frame time
+    // made the same swipe turn half as far at twice the frame rate.
+    _pendingInput += (value - _prevInput) * sensitivity * kReferenceStep;
     _prevInput = value;
 }
 

@@ -14,6 +14,10 @@ class InputCamera;
 
 class CameraRotation : public engine::Component {
 public:
+    // The drag is scaled by this fixed step (seconds) rather than by the frame time, so a swipe turns the
+    // same angle at any frame rate; `sensitivity` keeps its old meaning at 60 frames a second.
+    static constexpr float kReferenceStep = 1.0f / 60.0f;
+
     // rotation + input (rotation - input for the x axis), clamped to [min, max].
     static float UpdateRotation(float rotation, float input, float min, float max, bool isXAxis);
     // Critically damped smoothing of an angle: the target is first moved by whole turns to within 180° of
@@ -37,7 +41,9 @@ public:
     static void Reflect(R& r) {
         r.Field("_lookCamera", &CameraRotation::_lookCamera, "the rig whose follow target is turned");
         r.Field("_inputCamera", &CameraRotation::_inputCamera, "the drag source");
-        r.Field("sensitivity", &CameraRotation::sensitivity, "degrees per unit of drag value per second");
+        r.Field(
+            "sensitivity", &CameraRotation::sensitivity,
+            "degrees per unit of drag value (100 reference pixels) per second, over the fixed 1/60 s step");
     }
 
 private:

@@ -397,3 +397,14 @@ TEST(Replays, NoAdsBoughtOnceKeepsInterstitialsAwayInTheNextRun) {
 }
 
 }  // namespace
+
+// One swipe from the left edge of the 1280-pixel screen to the right edge, through the empty middle of
+// the view, turns the camera half way round (the first frames of a drag only pass the drag threshold).
+TEST(Replays, ASwipeAcrossTheScreenTurnsTheViewHalfWayRound) {
+    testsupport::TempDir data;
+    Played run =
+        Play(ReplayFile("swipe_full_width.jsonl"), data.path(), {"--seconds", "3", "--size", "1280x720"});
+    ASSERT_TRUE(run.ok);
+    ASSERT_TRUE(run.report["cameraYaw"].is_number());
+    EXPECT_NEAR(run.report["cameraYaw"].get<float>(), 180.0f, 18.0f);
+}

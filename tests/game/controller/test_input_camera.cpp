@@ -189,7 +189,7 @@ TEST(CameraDrag, TheFirstDragValueContributesNothing) {
     EXPECT_EQ(values[0], Vector2(0.0f));
     EXPECT_NEAR(values[1].x, 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(Rotation(w).TargetYaw(), 0.0f);
-    // The next 100 pixels turn by value 1 x sensitivity 60 x frame time 0.02 = 1.2 degrees.
+    // The next 100 pixels turn by value 1 x sensitivity 72 x the 1/60 s step = 1.2 degrees.
     InputFeed::PointerMove(3, {920, 400});
     w.Step();
     EXPECT_NEAR(Rotation(w).TargetYaw(), 1.2f, 1e-4f);
@@ -374,7 +374,7 @@ TEST(AngleSmoothing, UpdateRotationAddsOrSubtractsAndClamps) {
 TEST(CameraDrag, AYawTargetOf370TurnsTheCameraBy10) {
     ControllerWorld w("Floor");
     w.Step();
-    // 370 degrees of drag: value 308.33 x 60 x 0.02 (one frame of one big move after the reference).
+    // 370 degrees of drag: value 308.33 x 72 / 60 (one frame of one big move after the reference).
     game::InputCamera& surface = Surface(w);
     engine::PointerEventData e;
     e.position = {0, 0};
@@ -395,6 +395,35 @@ TEST(CameraDrag, AYawTargetOf370TurnsTheCameraBy10) {
         previous = Rotation(w).CurrentYaw();
     }
     EXPECT_NEAR(previous, 10.0f, 1e-2f);
+}
+
+TEST(CameraDrag, TheSameSwipeTurnsTheSameAngleAtAnyFrameRate) {
+    // 600 pixels in half a second, sampled once a frame, after a move that starts the drag and one that
+    // gives the reference (the first value of a drag only sets it).
+    std::vector<float> turned;
+    for (int fps : {30, 60, 120}) {
+        ControllerWorld w("Floor");
+        double dt = 1.0 / fps;
+        w.scene().Step(dt);
+        InputFeed::PointerDown(3, {300, 400});
+        w.scene().Step(dt);
+        InputFeed::PointerMove(3, {320, 400});
+        w.scene().Step(dt);
+        InputFeed::PointerMove(3, {340, 400});
+        w.scene().Step(dt);
+        int frames = fps / 2;
+        for (int i = 1; i <= frames; ++i) {
+            InputFeed::PointerMove(
+                3, {340.0f + 600.0f * static_cast<float>(i) / static_cast<float>(frames), 400});
+            w.scene().Step(dt);
+        }
+        InputFeed::PointerUp(3, {940, 400});
+        for (int i = 0; i < fps * 2; ++i) w.scene().Step(dt);
+        // 6 units x 72 / 60 = 7.2 degrees, eased all the way.
+        EXPECT_NEAR(Rotation(w).TargetYaw(), 7.2f, 1e-3f) << fps;
+        turned.push_back(Rotation(w).CurrentYaw());
+    }
+    for (float t : turned) EXPECT_NEAR(t, turned[1], 0.01f * turned[1]);
 }
 
 // ---------------------------------------------------------------- skins
