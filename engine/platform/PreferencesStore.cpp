@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/platform/WalCheckpointer.h"
 #include "engine/platform/WebStorage.h"
 
 namespace engine {
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDatabaseName = "prefs.db";
 constexpr int kSchemaVersion = 1;
+// Log frames (pages) after which the log is copied back into the database, as SQLite's own automatic
+// checkpoint would; here it runs away from the committing thread.
+constexpr int kCheckpointFrames = 1000;
 
 // The type column holds the PrefType value, so the file reads plainly in any SQLite browser.
 static_assert(static_cast<int>(PrefType::Int) == 1 && static_cast<int>(PrefType::Float) == 2 &&
@@ -195,8 +199,17 @@ struct PreferencesStore::Impl {
     int lockFd = -1;
     std::string folder;
     std::unordered_set<std::string> warnedKeys;
+    std::unique_ptr<WalCheckpointer> checkpointer;
 
     ~Impl() { CloseDatabase(); }
+
+    // After every commit, with the frames now in the log. Replaces SQLite's automatic checkpoint, which
+    // would copy and sync on the committing (main) thread.
+    static int OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+        auto* impl = static_cast<Impl*>(self);
+        if (frames >= kCheckpointFrames && impl->checkpointer) impl->checkpointer->Request();
+        return SQLITE_OK;
+    }
 
     std::string LastError() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -324,6 +337,10 @@ struct PreferencesStore::Impl {
                 },
                 nullptr);
 #endif
+        if (!memory) {
+            checkpointer = WalCheckpointer::Create(db, path);
+            sqlite3_wal_hook(db, &Impl::OnWalCommit, this);
+        }
         return OpenResult::Ok;
     }
 
@@ -375,6 +392,7 @@ struct PreferencesStore::Impl {
     }
 
     void CloseDatabase() {
+        checkpointer.reset();  // its connection goes first, so closing ours stays the last close
         for (sqlite3_stmt** stmt : {&setStmt, &getStmt, &deleteStmt, &deleteAllStmt, &keysStmt}) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;
@@ -386,8 +404,11 @@ struct PreferencesStore::Impl {
 
     void Flush() {
         if (db == nullptr || inMemory) return;
-        // With synchronous=NORMAL a checkpoint syncs the log before and the database after copying.
+        // With synchronous=NORMAL a checkpoint syncs the log before and the database after copying. One
+        // from the background would make this one busy, so that one finishes first.
+        if (checkpointer) checkpointer->Pause();
         int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (checkpointer) checkpointer->Resume();
         if (rc != SQLITE_OK) Log::Error("Preferences: flush failed: " + LastError());
         SyncFolder(folder);
     }
@@ -620,6 +641,10 @@ void PreferencesStore::DeleteAll() {
     StatementUse use(_impl->deleteAllStmt);
     if (sqlite3_step(_impl->deleteAllStmt) != SQLITE_DONE)
         Log::Error("Preferences: could not delete every key: " + _impl->LastError());
+}
+
+int PreferencesStore::BackgroundCheckpoints() const {
+    return _impl->checkpointer ? _impl->checkpointer->completed() : 0;
 }
 
 void PreferencesStore::Flush() {

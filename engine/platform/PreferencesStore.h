@@ -1,7 +1,8 @@
 #pragma once
 // Keys to int, float or string, kept in a small SQLite database in the data folder. Every write is
 // committed at once, so a crash or a killed process loses nothing already written; Flush (on pause)
-// checkpoints and syncs to the device. Used from the main thread only.
+// checkpoints and syncs to the device. Used from the main thread only; the log is copied back into the
+// database on a worker of its own (see WalCheckpointer.h), never inside a write.
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     void Flush();
     // Every key, in byte order.
     std::vector<std::string> Keys();
+    // Checkpoints run since the store opened, besides Flush's (tests and benchmarks).
+    int BackgroundCheckpoints() const;
 
 private:
     struct Impl;
