@@ -1,5 +1,6 @@
 // Cost of a preferences write and of a flush, on a database in a temporary folder (set TMPDIR to measure
-// another disk). Targets: a write's median at most 50 us and its 99th percentile at most 1 ms.
+// another disk). Targets: a write's median at most 50 us and its 99th percentile at most 1 ms; over
+// 100,000 writes of play, the 99.9th percentile at most 1 ms and the slowest at most 5 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& micros, dou
                        double p99Target) {
     state.counters["median_us"] = Percentile(micros, 0.50);
     state.counters["p99_us"] = Percentile(micros, 0.99);
-    // The log's automatic checkpoint (two syncs) lands beyond p99; these show how far.
+    // Where a checkpoint (two syncs) would show if it ran inside a write.
     state.counters["p999_us"] = Percentile(micros, 0.999);
     state.counters["max_us"] = Percentile(micros, 1.0);
     state.counters["target_median_us"] = medianTarget;
@@ -54,7 +55,7 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& micros, dou
 }
 
 // One SetFloat to a key among a few dozen, as a game saving its state would; the run is long enough to
-// include the log's automatic checkpoints, which land in the tail.
+// pass the log's checkpoint point several times.
 void BM_SetFloat(benchmark::State& state) {
     engine::LogCapture quiet;
     BenchFolder folder("setfloat");
@@ -79,6 +80,40 @@ void BM_SetFloat(benchmark::State& state) {
     if (quiet.Count(engine::LogLevel::Error) > 0) state.SkipWithError("a write failed");
 }
 BENCHMARK(BM_SetFloat)->UseRealTime()->MinTime(2.0);
+
+// 100,000 writes in a row, as a long session of play makes them: the log passes the checkpoint point
+// a hundred times. Checkpoints run on the store's worker, so no write waits for a sync.
+void BM_100kWritesDuringPlay(benchmark::State& state) {
+    engine::LogCapture quiet;
+    BenchFolder folder("play");
+    engine::PreferencesStore store;
+    if (!store.Open(folder.Str())) {
+        state.SkipWithError("cannot open the store");
+        return;
+    }
+    std::vector<std::string> keys;
+    for (int i = 0; i < 32; ++i) keys.push_back("Place_" + std::to_string(i));
+    std::vector<double> micros;
+    micros.reserve(100000);
+    for (auto _ : state) {
+        micros.clear();
+        for (int n = 0; n < 100000; ++n) {
+            auto start = Clock::now();
+            store.SetFloat(n % 3 ? keys[static_cast<size_t>(n) % keys.size()] : "CoinsCount",
+                           static_cast<float>(n) * 0.25f);
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    state.SetLabel("target: p99.9 <= 1000 us, max <= 5000 us");
+    state.counters["median_us"] = Percentile(micros, 0.50);
+    state.counters["p999_us"] = Percentile(micros, 0.999);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+    state.counters["target_p999_us"] = 1000.0;
+    state.counters["target_max_us"] = 5000.0;
+    state.counters["background_checkpoints"] = store.BackgroundCheckpoints();
+    if (quiet.Count(engine::LogLevel::Error) > 0) state.SkipWithError("a write failed");
+}
+BENCHMARK(BM_100kWritesDuringPlay)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A flush after a burst of writes (what pausing the game does).
 void BM_FlushAfterWrites(benchmark::State& state) {
