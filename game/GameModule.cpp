@@ -21,6 +21,7 @@
 #include "game/services/FrameRateSetter.h"
 #include "game/services/ProjectQualitySettings.h"
 #include "game/services/Url.h"
+#include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
@@ -51,6 +52,7 @@ void RegisterGame() {
     using engine::ComponentRegistry;
     // controller
     ComponentRegistry::Register<KeyboardControls>("KeyboardControls");
+    ComponentRegistry::Register<HudLayout>("HudLayout");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
     ComponentRegistry::Register<Ladder>("Ladder");
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");

@@ -877,8 +877,17 @@ def corner(pos, size, anchor=(1, 0)):
     return (anchor, anchor, anchor, pos, size)
 
 
+# The shorter side of the screen is 720 canvas units whichever way the phone is held.
+SCALER = {"type": "CanvasScaler", "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5,
+          "matchShorterSide": True}
+# The contextual buttons (buy or steal, take, sell), wide enough for "Steal" or a price.
+ACTION_SIZE = (200, 90)
+
+
 def main_canvas():
-    coins = obj("Coins", comps=[rect((0, 1), (0, 1), (0, 1), (28, -24), (300, 78)), image("#fffbea", 39)],
+    coins = obj("Coins", comps=[rect((0, 1), (0, 1), (0, 1), (12, -12), (370, 78)),
+                                        # Shows the balance only: a drag that starts on it turns the camera.
+                                        image("#fffbea", 39, raycast=False)],
                 children=[
                     obj("Icon", comps=[rect((0, 0.5), (0, 0.5), (0, 0.5), (10, 0), (58, 58)),
                                        image("#ffc83d", 29, raycast=False)],
@@ -886,7 +895,7 @@ def main_canvas():
                     obj("Count", comps=[rect((0, 0), (1, 1), (0, 0.5), (82, 0), (-92, 0)),
                                         text("$100", 44, "#000000", "MiddleLeft")])])
     joystick = obj("Joystick", comps=[
-        rect((0, 0), (0, 0), (0.5, 0.5), (200, 200), (340, 340)), image("#00000000"),
+        rect((0, 0), (0, 0), (0, 0), (40, 40), (280, 280)), image("#00000000"),
         {"type": "Joystick", "radius": 90, "background": ref("MainCanvas/Controls/Joystick/Ring"),
          "knob": ref("MainCanvas/Controls/Joystick/Ring/Knob")}],
         children=[obj("Ring", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 0), (230, 230)),
@@ -899,22 +908,27 @@ def main_canvas():
         button("RunButton", corner((-240, 40), (124, 124)), "#4d8dff", "Run", 32, 62, highlighter=True),
         button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
         button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
-        button("InteractButton", corner((-400, 60), (230, 100)), "#37c45b", "Buy / Steal", 32, 50, active=False),
-        button("TakeButton", corner((-400, 60), (230, 100)), "#b0b4c4", "Take", 32, 50, active=False),
-        button("UpgradeButton", corner((-400, 180), (230, 100)), "#ff6b4a", "Sell", 34, 50, active=False),
+        button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy / Steal", 30, 45, active=False),
+        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#b0b4c4", "Take", 30, 45, active=False),
+        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False),
     ])
     ads = obj("Ads", children=[
-        button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-150, -24), (270, 78)), "#37c45b",
-               "x2 Income", 34, 39),
-        button("LockBaseButton", ((0.5, 1), (0.5, 1), (0.5, 1), (150, -24), (270, 78)), "#4d8dff",
-               "Lock Base", 34, 39),
-        button("NoAdsButton", corner((-28, -24), (150, 78), anchor=(1, 1)), "#8a8fa3", "No Ads", 30, 39),
-        button("LinksButton", corner((-196, -24), (150, 78), anchor=(1, 1)), "#8a8fa3", "Privacy", 28, 39),
+        button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-121, -12), (230, 78)), "#37c45b",
+               "x2 Income", 32, 39),
+        button("LockBaseButton", ((0.5, 1), (0.5, 1), (0.5, 1), (121, -12), (230, 78)), "#4d8dff",
+               "Lock Base", 32, 39),
+        button("NoAdsButton", corner((-12, -12), (150, 78), anchor=(1, 1)), "#8a8fa3", "No Ads", 30, 39),
+        button("LinksButton", corner((-174, -12), (150, 78), anchor=(1, 1)), "#8a8fa3", "Privacy", 28, 39),
     ])
     drag = obj("DragSurface", comps=[rect(*FILL), image("#00000000"), {"type": "InputCamera"}])
-    return obj("MainCanvas", comps=[{"type": "Canvas", "sortingOrder": 0},
-                                    {"type": "CanvasScaler", "referenceResolution": [1280, 720],
-                                     "matchWidthOrHeight": 0.5}],
+    c, a = "MainCanvas/Controls/", "MainCanvas/Ads/"
+    layout = {"type": "HudLayout", "wallet": ref("MainCanvas/System/Coins"),
+              "offers": [ref(a + "DoubleIncomeButton"), ref(a + "LockBaseButton")],
+              "toggles": [ref(a + "NoAdsButton"), ref(a + "LinksButton")], "skin": ref(c + "SkinButton"),
+              "stick": ref(c + "Joystick"), "jump": ref(c + "JumpButton"), "run": ref(c + "RunButton"),
+              "crouch": ref(c + "CrouchButton"),
+              "actions": [ref(c + "InteractButton"), ref(c + "TakeButton"), ref(c + "UpgradeButton")]}
+    return obj("MainCanvas", comps=[{"type": "Canvas", "sortingOrder": 0}, SCALER, layout],
                children=[drag, obj("System", children=[coins]), controls, ads])
 
 
@@ -930,9 +944,7 @@ def game_canvas():
         obj("Timer", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, -20), (200, 110)),
                             text("3", 80, "#ff6b4a")]),
     ])
-    return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5},
-                                    {"type": "CanvasScaler", "referenceResolution": [1280, 720],
-                                     "matchWidthOrHeight": 0.5}],
+    return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
                          notice("FullHangar", "Your base is full!", "#ff9f1c"), banner])
 

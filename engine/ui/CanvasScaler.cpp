@@ -1,5 +1,6 @@
 #include "engine/ui/CanvasScaler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Screen.h"
@@ -16,9 +17,19 @@ float CanvasScaler::ScaleFor(Vector2 screen, Vector2 reference, float match) {
     return std::exp2(logWidth + (logHeight - logWidth) * t);
 }
 
+float CanvasScaler::ShorterSideScale(Vector2 screen, Vector2 reference) {
+    float s = std::min(screen.x, screen.y), r = std::min(reference.x, reference.y);
+    if (s <= 0 || r <= 0) return 1.0f;
+    return s / r;
+}
+
 float CanvasScaler::scaleFactor() const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize)
         return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
+    if (matchShorterSide)
+        return ShorterSideScale(
+            Vector2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())),
+            referenceResolution);
     return ScaleFor(Vector2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())),
                     referenceResolution, matchWidthOrHeight);
 }

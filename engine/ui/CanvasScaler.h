@@ -25,10 +25,15 @@ public:
     float matchWidthOrHeight = 0.0f;
     // Pixels per unit in ConstantPixelSize mode.
     float constantScaleFactor = 1.0f;
+    // On: the reference turns with the screen and its shorter side is matched to the screen's shorter
+    // side (matchWidthOrHeight is then unused), so a phone held upright gets a canvas as wide as a
+    // landscape one is high, and the controls keep their size in either orientation.
+    bool matchShorterSide = false;
 
     // Pixels per canvas unit for the current Screen size.
     float scaleFactor() const;
     static float ScaleFor(Vector2 screen, Vector2 reference, float matchWidthOrHeight);
+    static float ShorterSideScale(Vector2 screen, Vector2 reference);
 
     template <class R>
     static void Reflect(R& r) {
@@ -36,6 +41,7 @@ public:
         r.Field("referenceResolution", &CanvasScaler::referenceResolution);
         r.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
         r.Field("constantScaleFactor", &CanvasScaler::constantScaleFactor);
+        r.Field("matchShorterSide", &CanvasScaler::matchShorterSide);
     }
 };
 
