@@ -236,7 +236,9 @@ bool SphereCastBox(const Vector3& o, const Vector3& d, const Vector3& h, float r
         grown[i] += r;
         float ti;
         Vector3 ni;
-        if (RayBox(o, d, grown, maxT, ti, ni) && ti < best) {
+        // Only the two faces this box was grown out to belong to the rounded box. Its others lie inside
+        // it, behind an edge capsule: a sphere a hair into a side face would otherwise land on the top.
+        if (RayBox(o, d, grown, maxT, ti, ni) && ti < best && ni[i] != 0.0f) {
             best = ti;
             normal = ni;
         }

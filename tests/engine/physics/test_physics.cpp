@@ -234,6 +234,8 @@ TEST_F(PhysicsTest, ASphereSweptAlongASurfaceItOnlyTouchesGoesOnPastIt) {
         float distance;
     } cases[] = {
         {"beside the block's face", {9 - 0.3f, 3, 10}, "Floor", 2.7f},
+        // Pressed a hair into it, as a pushing body is: still a brush, not a landing on the block's top.
+        {"a hair into the block's face", {9 - 0.3f + 2e-6f, 3, 10}, "Floor", 2.7f},
         {"beside the ball", {-5 + 0.8f, 3, 0}, "Floor", 2.7f},
         {"beside the post", {-5 + 0.7f, 3, 3}, "Floor", 2.7f},
         // Stopped where the sphere meets the edge 0.29 m to its side: sqrt(0.3^2 - 0.29^2) above it.
