@@ -9,6 +9,7 @@ public:
     static float time() { return static_cast<float>(_inFixedStep ? _fixedTime : _time); }
     static double timeAsDouble() { return _time; }
     static float fixedTime() { return static_cast<float>(_fixedTime); }
+    static double fixedTimeAsDouble() { return _fixedTime; }
     static float deltaTime() { return _inFixedStep ? _fixedDeltaTime : _deltaTime; }
     static float unscaledDeltaTime() { return _unscaledDeltaTime; }
     static float fixedDeltaTime() { return _fixedDeltaTime; }

@@ -7,8 +7,16 @@
 
 namespace game {
 
-float CoyoteState::elapsedTime() const {
-    return engine::Time::time() - _enterTime;
+namespace {
+// The game clock of Time::time() in double. A float clock a few seconds in reads 15 steps of 0.02 s as
+// 0.3000002 s, which would put the fall one step before the first step past the delay.
+double GameClock() {
+    return engine::Time::inFixedTimeStep() ? engine::Time::fixedTimeAsDouble() : engine::Time::timeAsDouble();
+}
+}  // namespace
+
+double CoyoteState::elapsedTime() const {
+    return GameClock() - _enterTime;
 }
 
 void CoyoteState::OnEnter() {
@@ -17,7 +25,7 @@ void CoyoteState::OnEnter() {
     const PlayerConfig& config = StateMachine.Config();
     _stateDuration = config.CoyoteJumpDelay() > config.CoyoteFallDelay() ? config.CoyoteJumpDelay()
                                                                          : config.CoyoteFallDelay();
-    _enterTime = engine::Time::time();
+    _enterTime = GameClock();
     StateMachine.Input().JumpPerformed.Subscribe(this, &CoyoteState::OnJumpPerformed);
 }
 

@@ -17,11 +17,11 @@ protected:
 
 private:
     // Game seconds since entry.
-    float elapsedTime() const;
+    double elapsedTime() const;
     void OnJumpPerformed();
 
     float _stateDuration = 0.0f;  // seconds before falling: the larger of the two delays
-    float _enterTime = 0.0f;      // game clock at entry
+    double _enterTime = 0.0;      // game clock at entry
 };
 
 }  // namespace game

@@ -32,6 +32,15 @@ std::string ReadFixture(const std::string& name) {
 }  // namespace
 
 ControllerWorld::ControllerWorld(const std::string& sceneName, const std::string& variant) {
+    Build(ReadFixture(sceneName), sceneName, variant);
+}
+
+ControllerWorld::ControllerWorld(const SceneText& scene, const std::string& variant) {
+    Build(scene.json, scene.name, variant);
+}
+
+void ControllerWorld::Build(const std::string& sceneText, const std::string& sceneName,
+                            const std::string& variant) {
     testsupport::ResetEngineClock();
     engine::ProcessState::ResetAll();
     engine::InputFeed::Reset();
@@ -43,7 +52,7 @@ ControllerWorld::ControllerWorld(const std::string& sceneName, const std::string
     engine::Resources::SetContentRoot(std::string(ZORB_FIXTURES_DIR) + "/controller/" + variant);
 
     std::string error;
-    _scene = engine::SceneLoader::LoadText(ReadFixture(sceneName), sceneName + ".json", &error);
+    _scene = engine::SceneLoader::LoadText(sceneText, sceneName + ".json", &error);
     if (!_scene) {
         ADD_FAILURE() << error;
         _scene = std::make_unique<engine::Scene>("empty");

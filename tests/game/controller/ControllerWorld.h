@@ -16,9 +16,16 @@
 
 namespace controllertest {
 
+// A scene built by the test itself rather than read from the fixtures.
+struct SceneText {
+    std::string name;
+    std::string json;
+};
+
 class ControllerWorld {
 public:
     explicit ControllerWorld(const std::string& sceneName, const std::string& variant = "defaults");
+    explicit ControllerWorld(const SceneText& scene, const std::string& variant = "defaults");
     ~ControllerWorld();
     ControllerWorld(const ControllerWorld&) = delete;
     ControllerWorld& operator=(const ControllerWorld&) = delete;
@@ -63,6 +70,8 @@ public:
     const std::vector<std::string>& StateLog() const { return _stateLog; }
 
 private:
+    void Build(const std::string& sceneText, const std::string& sceneName, const std::string& variant);
+
     engine::LogCapture _log;
     std::unique_ptr<engine::Scene> _scene;
     game::PlayerStateMachine* _player = nullptr;

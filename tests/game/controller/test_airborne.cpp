@@ -119,23 +119,26 @@ float WalkOffTheEdge(ControllerWorld& w) {
 }
 
 struct Frame {
-    float elapsed;  // since coyote entry, at this frame's physics step
+    double elapsed;  // since coyote entry, at this frame's physics step
     std::string state;
     float y, vy;
 };
 
-std::vector<Frame> RunCoyote(ControllerWorld& w, float entry, int frames) {
+// Counted in steps: the float clock's rounding (0.3000002 for 15 steps at a few seconds in) must not
+// decide which step is the first past a delay.
+std::vector<Frame> RunCoyote(ControllerWorld& w, int frames) {
     std::vector<Frame> out;
     for (int i = 0; i < frames; ++i) {
         w.Step();
-        out.push_back({Time::fixedTime() - entry, w.State(), w.position().y, w.velocity().y});
+        out.push_back({(i + 1) * static_cast<double>(Time::fixedDeltaTime()), w.State(), w.position().y,
+                       w.velocity().y});
     }
     return out;
 }
 
 // Checks a coyote timeline: hover while elapsed <= hover, FallState one step after elapsed first exceeds
 // the larger delay.
-void ExpectTimeline(const std::vector<Frame>& frames, float y0, float hover, float duration) {
+void ExpectTimeline(const std::vector<Frame>& frames, float y0, double hover, double duration) {
     int firstPast = -1, firstFall = -1;
     for (size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
@@ -157,21 +160,26 @@ void ExpectTimeline(const std::vector<Frame>& frames, float y0, float hover, flo
 }
 
 TEST(Coyote, HoversForTheFallDelayAndFallsAfterTheJumpDelay) {
-    ControllerWorld w("Edge");
-    float entry = WalkOffTheEdge(w);
-    // Slope following rounds the edge a little before the ground is lost.
-    float y0 = w.position().y;
-    EXPECT_NEAR(y0, 0.0f, 0.2f);
-    EXPECT_FALSE(w.body().useGravity);
-    auto frames = RunCoyote(w, entry, 25);
-    ExpectTimeline(frames, y0, 0.15f, 0.3f);
+    // Entered at a run of clock readings: for some of them 15 steps read as 0.3000002 s on a float clock.
+    for (int idle = 0; idle < 40; ++idle) {
+        SCOPED_TRACE(testing::Message() << idle << " steps before");
+        ControllerWorld w("Edge");
+        w.Step(idle);
+        WalkOffTheEdge(w);
+        // Slope following rounds the edge a little before the ground is lost.
+        float y0 = w.position().y;
+        EXPECT_NEAR(y0, 0.0f, 0.2f);
+        EXPECT_FALSE(w.body().useGravity);
+        auto frames = RunCoyote(w, 25);
+        ExpectTimeline(frames, y0, 0.15f, 0.3f);
+    }
 }
 
 TEST(Coyote, WithTheDelaysSwappedItHoversLongerAndAcceptsJumpsForLess) {
     ControllerWorld w("Edge", "swapped");  // CoyoteJumpDelay 0.15, CoyoteFallDelay 0.3
-    float entry = WalkOffTheEdge(w);
+    WalkOffTheEdge(w);
     float y0 = w.position().y;
-    auto frames = RunCoyote(w, entry, 25);
+    auto frames = RunCoyote(w, 25);
     ExpectTimeline(frames, y0, 0.3f, 0.3f);
 }
 

@@ -55,12 +55,14 @@ TEST(Ledge, AJumpBesideTheWallGrabsItAndClimbsOntoTheTopInOneSecond) {
     EXPECT_TRUE(w.Is<game::LedgeGrabState>());
     ExpectNear(w.position(), kLedgePoint, 1e-4f, "at 0.98 s");
     w.Stick({0, 0});
-    // 1 s is complete at the 50th late frame (or the 51st, as float time adds up); the next step walks.
-    w.Step(3);
-    EXPECT_TRUE(w.Is<game::WalkState>()) << w.State();
+    // 1 s is complete at the 50th late frame (or the 51st, as float time adds up); the next step walks,
+    // and walking stands on the top itself, not on the ledge point a tenth above it.
+    ASSERT_TRUE(w.StepUntil([&] { return w.Is<game::WalkState>(); }, 3)) << w.State();
     EXPECT_FALSE(w.body().useGravity);  // the walking state turns it off again
+    const Vector3 onTop = kLedgePoint - Vector3(0, 0.1f, 0);
+    ExpectNear(w.position(), onTop, 0.01f, "on the first walking step");
     w.Step(25);
-    ExpectNear(w.position(), kLedgePoint, 1e-3f, "standing on top");
+    ExpectNear(w.position(), onTop, 1e-3f, "standing on top");
     EXPECT_TRUE(w.player().SurfaceTracker().IsGrounded());
 }
 

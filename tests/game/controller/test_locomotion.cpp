@@ -145,9 +145,10 @@ TEST(Walking, GroundUpToATenthBelowTheFeetCounts) {
         w.Place({0, c.height, 0});
         w.Step(3);
         EXPECT_EQ(w.player().SurfaceTracker().IsGrounded(), c.grounded) << c.height;
-        // Placed in the air the player still walks, with gravity off: scenes place it on the ground.
+        // Placed in the air the player still walks, with gravity off: scenes place it on the ground. Ground
+        // within the band holds the feet: they come down onto it.
         EXPECT_TRUE(w.Is<game::WalkState>());
-        EXPECT_NEAR(w.position().y, c.height, 1e-3f);
+        EXPECT_NEAR(w.position().y, c.grounded ? 0.0f : c.height, 1e-3f);
     }
 }
 

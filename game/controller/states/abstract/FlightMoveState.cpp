@@ -1,5 +1,9 @@
 #include "game/controller/states/abstract/FlightMoveState.h"
 
+#include <algorithm>
+
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/controller/AnimatorFields.h"
 #include "game/controller/PlayerStateMachine.h"
@@ -32,6 +36,20 @@ void FlightMoveState::OnUpdate() {
             if (v.y > 0.0f) v.y = 0.0f;
             StateMachine.Rigidbody()->SetVelocity(v);
         }
+    }
+    // A fall that would carry the feet into the ground within this step ends on it instead: sunk into the
+    // floor, the body would be pushed back out over several steps.
+    engine::Rigidbody* body = StateMachine.Rigidbody();
+    engine::Vector3 v = body->velocity();
+    const float dt = engine::Time::fixedDeltaTime();
+    // The step adds its gravity before it moves the body.
+    const float gravity = body->useGravity ? engine::Physics::gravity.y * dt : 0.0f;
+    float drop = -(v.y + gravity) * dt;
+    if (drop <= 0.0f) return;
+    tracker.Probe(std::max(drop, SurfaceTracker::kBand));
+    if (tracker.OnWalkableGround() && tracker.GroundGap() < drop) {
+        v.y = -tracker.GroundGap() / dt - gravity;
+        body->SetVelocity(v);
     }
 }
 

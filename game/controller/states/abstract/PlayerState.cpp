@@ -1,5 +1,6 @@
 #include "game/controller/states/abstract/PlayerState.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Time.h"
@@ -46,10 +47,13 @@ Vector3 PlayerState::ForwardedVelocity(const Vector2& velocity) const {
 
 void PlayerState::MoveCharacterForwarded(const Vector2& velocity, bool useSurfaceSlope) {
     Vector3 w = ForwardedVelocity(velocity);
-    if (useSurfaceSlope)
+    if (useSurfaceSlope) {
         MoveCharacterAlongSurface(w);
-    else
-        MoveCharacter(w);
+    } else {
+        Vector3 v = w;
+        SlideAlongWalls(v);
+        MoveCharacter(v);
+    }
     // The facing follows w before any slope redirection, so it stays horizontal; the turn is instant.
     if (w.x * w.x + w.z * w.z >= 1e-10f)
         StateMachine.transform()->SetRotation(
@@ -59,11 +63,57 @@ void PlayerState::MoveCharacterForwarded(const Vector2& velocity, bool useSurfac
 void PlayerState::MoveCharacterAlongSurface(const Vector3& velocity) {
     float speed = engine::math::Magnitude(velocity);
     Vector3 dir = speed > 1e-5f ? velocity / speed : Vector3(0.0f);
-    // The ground of the previous step's cast: the cast runs after the state update.
-    Vector3 n = StateMachine.SurfaceTracker().GetSurfaceNormal();
+    // The ground under the body now: the last step's cast was made before the body moved, and its normal
+    // would carry a player running up a ramp on over the crest.
+    SurfaceTracker& tracker = StateMachine.SurfaceTracker();
+    tracker.Probe();
+    Vector3 n = tracker.GetSurfaceNormal();
     Vector3 p = dir - glm::dot(dir, n) * n;
     float length = engine::math::Magnitude(p);
-    MoveCharacter(length > 1e-5f ? p / length * speed : Vector3(0.0f));
+    Vector3 v = length > 1e-5f ? p / length * speed : Vector3(0.0f);
+    SlideAlongWalls(v);
+    // Gravity is off on the ground, so nothing else keeps the feet on it: close the gap to the ground
+    // within this step, down over a crest or the far side of a ramp, up out of a landing's sink.
+    if (tracker.OnWalkableGround())
+        v -= StateMachine.transform()->up() * (tracker.GroundGap() / engine::Time::fixedDeltaTime());
+    MoveCharacter(v);
+}
+
+void PlayerState::SlideAlongWalls(Vector3& v) const {
+    // A sphere a little smaller than the capsule's, swept from its bottom and its top sphere by the step's
+    // motion: what it meets within the skin is touching the capsule.
+    constexpr float kSkin = 0.02f, kStandOff = 0.003f;
+    // Near-vertical faces only: slopes are the ground's business, and a too-steep one must still be met
+    // by the capsule for the ground cast to find it.
+    constexpr float kWallNormalY = 0.25f;
+    float speed = engine::math::Magnitude(v);
+    if (speed < 1e-5f) return;
+    const engine::CapsuleCollider* capsule = StateMachine.Collider();
+    engine::Transform* t = StateMachine.transform();
+    const float r = capsule->radius, dt = engine::Time::fixedDeltaTime();
+    if (r <= kSkin) return;
+    Vector3 up = t->up();
+    Vector3 centre = t->position() + t->rotation() * capsule->center;
+    float half = std::max(capsule->height * 0.5f - r, 0.0f);
+    const Vector3 ends[] = {centre - up * half, centre + up * half};
+    for (const Vector3& end : ends) {
+        Vector3 dir = v / speed;
+        engine::RaycastHit hit;
+        if (!engine::Physics::SphereCast(end, r - kSkin, dir, hit, kSkin + speed * dt,
+                                         SurfaceTracker::GroundMask(),
+                                         engine::QueryTriggerInteraction::Ignore))
+            continue;
+        if (std::fabs(hit.normal.y) > kWallNormalY) continue;
+        Vector3 n = engine::math::Normalized(Vector3(hit.normal.x, 0.0f, hit.normal.z));
+        // Up to a hair off the wall within the step, then along it: resting right on it, the capsule would
+        // still feel the next box's edge as it passes.
+        float into = glm::dot(v, n);
+        float gap = (hit.distance - kSkin) * std::fabs(glm::dot(dir, n)) - kStandOff;
+        float allowed = -std::max(gap, 0.0f) / dt;
+        if (into < allowed) v += n * (allowed - into);
+        speed = engine::math::Magnitude(v);
+        if (speed < 1e-5f) return;
+    }
 }
 
 void PlayerState::PerformJump() {

@@ -52,8 +52,13 @@ protected:
     void SetGravity(bool on) const;
 
 private:
-    // Redirects w along the ground plane of the last ground hit, keeping its length, then MoveCharacter.
+    // Redirects w along the ground plane under the body, keeping its length, holds the feet on that ground,
+    // then MoveCharacter.
     void MoveCharacterAlongSurface(const engine::Vector3& velocity);
+    // Takes out of v the part that would push the capsule into a wall it touches or is about to touch, so
+    // it slides along the wall instead of pressing on it: pressed on, it catches on the edge where two boxes
+    // of one wall meet.
+    void SlideAlongWalls(engine::Vector3& v) const;
 };
 
 }  // namespace game
