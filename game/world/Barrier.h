@@ -31,6 +31,8 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
     void RewardBlock();
+    // A cycling barrier, locked now: the units behind it may not be taken.
+    bool LocksUnits() const { return random && isBlock; }
     void OnDestroy() override;
 
     template <class R>

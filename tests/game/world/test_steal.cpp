@@ -329,3 +329,34 @@ TEST_F(BarrierTest, CyclingLockThrowsThePlayerOutAndDestroysTheCarriedUnit) {
     EXPECT_TRUE(kept);
     EXPECT_NEAR(player->GetComponent<Rigidbody>()->position().x, 0.0f, 1e-4f);
 }
+
+TEST_F(BarrierTest, UnitsShownDuringTheFirstLockAreLockedToo) {
+    // The spots show their units after the barrier's first lock began; those must not be selectable.
+    Barrier* b = Make(true);
+    std::vector<CapsuleCollider*> units;
+    for (int s = 0; s < 8; ++s) {
+        auto* spot = scene->CreateGameObject("Spot" + std::to_string(s), b->transform());
+        spot->AddComponent<SpawnStealObject>();
+        for (int u = 0; u < 2; ++u) {
+            auto* unit = scene->CreateGameObject("Unit", spot->transform());
+            unit->SetActive(false);
+            units.push_back(unit->AddComponent<CapsuleCollider>());
+        }
+    }
+    Seconds(0.1);
+    ASSERT_TRUE(b->isBlock);
+    int shown = 0;
+    for (CapsuleCollider* c : units) {
+        if (!c->gameObject()->activeInHierarchy()) continue;
+        ++shown;
+        EXPECT_FALSE(c->enabled()) << "a unit shown under the lock can be taken";
+    }
+    ASSERT_GT(shown, 0) << "no spot showed a unit; pick another seed";
+    Seconds(60);  // the lock ends: they open with the rest
+    ASSERT_FALSE(b->isBlock);
+    for (CapsuleCollider* c : units) {
+        if (c->gameObject()->activeInHierarchy()) {
+            EXPECT_TRUE(c->enabled());
+        }
+    }
+}
