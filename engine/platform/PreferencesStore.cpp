@@ -207,7 +207,8 @@ struct PreferencesStore::Impl {
     // would copy and sync on the committing (main) thread.
     static int OnWalCommit(void* self, sqlite3*, const char*, int frames) {
         auto* impl = static_cast<Impl*>(self);
-        if (frames >= kCheckpointFrames && impl->checkpointer) impl->checkpointer->Request();
+        if (frames < kCheckpointFrames || !impl->checkpointer) return SQLITE_OK;
+        impl->checkpointer->Request();
         return SQLITE_OK;
     }
 
@@ -324,6 +325,10 @@ struct PreferencesStore::Impl {
             return OpenResult::Failed;
         }
         if (!memory && !SetJournal(why)) return OpenResult::Failed;
+        // The first commit creates the log and its index and syncs the log's header: a few milliseconds
+        // that belong to opening, not to the first coin collected. Rewriting the version does it.
+        if (!memory && !Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), why))
+            return OpenResult::Failed;
         if (!Prepare(why)) return OpenResult::Failed;
         if (!memory) KeepFilesOnClose(false);
 #ifdef __EMSCRIPTEN__

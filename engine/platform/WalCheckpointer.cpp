@@ -113,13 +113,24 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::Create(sqlite3* db, const std:
 #ifndef __EMSCRIPTEN__
     sqlite3* own = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
+    // A new connection learns the journal mode when it first reads; until then a checkpoint on it does
+    // nothing at all. Anything but a log (a file system without shared memory) keeps the inline kind.
+    sqlite3_stmt* mode = nullptr;
+    bool wal = false;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(own, "PRAGMA journal_mode", -1, &mode, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(mode, 0);
+        wal = text != nullptr && std::string(reinterpret_cast<const char*>(text)) == "wal";
+    }
+    sqlite3_finalize(mode);
+    if (rc == SQLITE_OK && wal) {
         // The main connection's commits never wait for it, and it never waits for them.
         sqlite3_busy_timeout(own, 0);
         return std::make_unique<ThreadCheckpointer>(own);
     }
-    Log::Warning("Preferences: no background checkpoints (" + std::string(sqlite3_errstr(rc)) +
-                 "); they run at commits");
+    if (rc != SQLITE_OK)
+        Log::Warning("Preferences: no background checkpoints (" + std::string(sqlite3_errstr(rc)) +
+                     "); they run at commits");
     sqlite3_close_v2(own);
 #else
     (void)path;

@@ -248,6 +248,40 @@ TEST_F(PrefsTest, RowsEditedByHandGiveTheDefaultWithAWarning) {
     EXPECT_EQ(store.TypeOf("huge"), PrefType::Int);
 }
 
+// The log's index (the -shm file): the newest frame at byte 16, the frames copied back at byte 96.
+uint32_t ShmWord(const std::string& shm, size_t offset) {
+    std::ifstream in(shm, std::ios::binary);
+    uint32_t v = 0;
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(&v), sizeof v);
+    return in ? v : 0;
+}
+
+// Past the checkpoint point the log is copied back into the database by the worker (not inside a write),
+// and it really is: the index shows frames copied back. Nothing written is lost on the way.
+TEST_F(PrefsTest, ALongLogIsCopiedBackInTheBackgroundAndLosesNothing) {
+    ASSERT_TRUE(store.Open(dir.Str()));
+    for (int i = 0; i < 1500; ++i) store.SetInt("k" + std::to_string(i % 40), i);
+    for (int waited = 0; store.BackgroundCheckpoints() == 0 && waited < 2000; ++waited) ::usleep(5000);
+    EXPECT_GT(store.BackgroundCheckpoints(), 0);
+    EXPECT_GT(ShmWord(dir.File("prefs.db-shm"), 96), 0u) << "checkpoints ran but copied nothing";
+    // Once the worker has caught up, the next write starts the log over, so it stays short in play.
+    bool restarted = false;
+    for (int j = 0; j < 20 && !restarted; ++j) {
+        int before = store.BackgroundCheckpoints();
+        store.SetInt("tick", j);
+        for (int waited = 0; store.BackgroundCheckpoints() == before && waited < 400; ++waited)
+            ::usleep(5000);
+        store.SetInt("tock", j);
+        restarted = ShmWord(dir.File("prefs.db-shm"), 16) < 100;
+    }
+    EXPECT_TRUE(restarted) << "the log kept growing";
+    Reopen();
+    for (int k = 0; k < 40; ++k)
+        EXPECT_EQ(store.GetInt("k" + std::to_string(k)), 1499 - (1499 - k) % 40) << k;
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
 TEST_F(PrefsTest, KeysCanBeListedCheckedAndDeleted) {
     ASSERT_TRUE(store.Open(dir.Str()));
     store.SetInt("b", 1);
