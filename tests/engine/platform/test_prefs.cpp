@@ -266,14 +266,13 @@ TEST_F(PrefsTest, ALongLogIsCopiedBackInTheBackgroundAndLosesNothing) {
     EXPECT_GT(store.BackgroundCheckpoints(), 0);
     EXPECT_GT(ShmWord(dir.File("prefs.db-shm"), 96), 0u) << "checkpoints ran but copied nothing";
     // Once the worker has caught up, the next write starts the log over, so it stays short in play.
+    const std::string shm = dir.File("prefs.db-shm");
     bool restarted = false;
     for (int j = 0; j < 20 && !restarted; ++j) {
-        int before = store.BackgroundCheckpoints();
-        store.SetInt("tick", j);
-        for (int waited = 0; store.BackgroundCheckpoints() == before && waited < 400; ++waited)
-            ::usleep(5000);
+        store.SetInt("tick", j);  // past the point: asks the worker again
+        for (int waited = 0; ShmWord(shm, 96) != ShmWord(shm, 16) && waited < 400; ++waited) ::usleep(5000);
         store.SetInt("tock", j);
-        restarted = ShmWord(dir.File("prefs.db-shm"), 16) < 100;
+        restarted = ShmWord(shm, 16) < 100;
     }
     EXPECT_TRUE(restarted) << "the log kept growing";
     Reopen();
