@@ -21,6 +21,8 @@
 #include "game/services/FrameRateSetter.h"
 #include "game/services/ProjectQualitySettings.h"
 #include "game/services/Url.h"
+#include "game/ui/ActionCaption.h"
+#include "game/ui/Feedback.h"
 #include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
 #include "game/world/Barrier.h"
@@ -53,6 +55,8 @@ void RegisterGame() {
     // controller
     ComponentRegistry::Register<KeyboardControls>("KeyboardControls");
     ComponentRegistry::Register<HudLayout>("HudLayout");
+    ComponentRegistry::Register<Feedback>("Feedback");
+    ComponentRegistry::Register<ActionCaption>("ActionCaption");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
     ComponentRegistry::Register<Ladder>("Ladder");
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");

@@ -568,6 +568,15 @@ SOUNDS = {
              "attack": 0.01, "decay": 0.1, "sustain": 0.6, "release": 0.15},
     "LockedError": {"waveform": "square", "frequency": 220, "frequencyEnd": 110, "duration": 0.3,
                     "volume": 0.45, "attack": 0.005, "decay": 0.05, "sustain": 0.8, "release": 0.08},
+    # Player feedback: a springy hop, a soft thud, a till's ring, a dull "nope".
+    "Jump": {"waveform": "sine", "frequency": 300, "frequencyEnd": 720, "duration": 0.16, "volume": 0.4,
+             "attack": 0.004, "decay": 0.04, "sustain": 0.6, "release": 0.06},
+    "Land": {"waveform": "noise", "frequency": 180, "frequencyEnd": 90, "duration": 0.09, "volume": 0.3,
+             "attack": 0.002, "decay": 0.03, "sustain": 0.4, "release": 0.04},
+    "Sell": {"waveform": "triangle", "frequency": 1175, "frequencyEnd": 1568, "duration": 0.28, "volume": 0.5,
+             "attack": 0.003, "decay": 0.06, "sustain": 0.5, "release": 0.12},
+    "Refused": {"waveform": "square", "frequency": 150, "frequencyEnd": 130, "duration": 0.2, "volume": 0.35,
+                "attack": 0.005, "decay": 0.04, "sustain": 0.7, "release": 0.06},
 }
 
 # ---------------------------------------------------------------------------------------------------------
@@ -861,9 +870,10 @@ def scenery():
 # ---------------------------------------------------------------------------------------------------------
 # User interface (1280 x 720 reference, scaled to any phone).
 
-def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff"):
+def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff",
+           extra=()):
     children = [label("Label", caption, size, caption_color)]
-    comps = [rect(*layout), image(color, radius), {"type": "Button"}]
+    comps = [rect(*layout), image(color, radius), {"type": "Button"}] + list(extra)
     if highlighter:
         hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
                                                       image("#ffe66d", 11, raycast=False)],
@@ -908,8 +918,9 @@ def main_canvas():
         button("RunButton", corner((-240, 40), (124, 124)), "#4d8dff", "Run", 32, 62, highlighter=True),
         button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
         button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
-        button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy / Steal", 30, 45, active=False),
-        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#b0b4c4", "Take", 30, 45, active=False),
+        button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy", 30, 45, active=False,
+               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}]),
+        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False),
         button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False),
     ])
     ads = obj("Ads", children=[
@@ -946,7 +957,28 @@ def game_canvas():
     ])
     return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
-                         notice("FullHangar", "Your base is full!", "#ff9f1c"), banner])
+                         notice("FullHangar", "Your base is full!", "#ff9f1c"),
+                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), banner,
+                         feedback()])
+
+
+def feedback():
+    """Floating "+$N" labels, coins that fly to the wallet, and the player's feedback sounds."""
+    floats = [obj("Float%d" % k, active=False, comps=[rect((0, 0), (0, 0), (0.5, 0.5), (0, 0), (320, 60)),
+                                                     text("", 40, "#37d95b")]) for k in range(4)]
+    coins = [obj("Coin%d" % k, active=False, comps=[rect((0, 0), (0, 0), (0.5, 0.5), (0, 0), (40, 40)),
+                                                    image("#ffc83d", 20, raycast=False)]) for k in range(10)]
+    f = "GameCanvas/Feedback/"
+    return obj("Feedback", comps=[{
+        "type": "Feedback", "walletIcon": ref("MainCanvas/System/Coins/Icon"),
+        "floats": [ref(f + "Floats/Float%d" % k) for k in range(4)],
+        "coins": [ref(f + "Coins/Coin%d" % k) for k in range(10)],
+        "sellButton": ref("MainCanvas/Controls/UpgradeButton"),
+        "jumpSound": ref(f + "JumpSound"), "landSound": ref(f + "LandSound"), "sellSound": ref(f + "SellSound"),
+        "refusedSound": ref(f + "RefusedSound")}],
+        children=[obj("Floats", children=floats), obj("Coins", children=coins),
+                  sound("JumpSound", "Jump"), sound("LandSound", "Land"), sound("SellSound", "Sell"),
+                  sound("RefusedSound", "Refused")])
 
 
 def player():

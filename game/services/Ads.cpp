@@ -10,6 +10,7 @@
 #include "game/services/AnalyticsSDK.h"
 #include "game/services/CallRate.h"
 #include "game/world/IncomeChanger.h"
+#include "game/world/WorldNotices.h"
 
 namespace game {
 
@@ -241,7 +242,11 @@ void Ads::ShowRewardBlock() {
 }
 
 void Ads::ShowRewarded(std::function<void()> reward) {
-    if (!Sdk().IsReady(AdKind::Rewarded, adRewardUnitId)) return;
+    if (!Sdk().IsReady(AdKind::Rewarded, adRewardUnitId)) {
+        // A press that does nothing must say why: the first advert takes a moment to load.
+        ShowNotice(*scene(), "AdvertNotReady");
+        return;
+    }
     // Only a countdown still running is stopped; a finished one must not reopen a closed gate.
     if (IsRunning(prepareInterstitial)) {
         StopRoutine(prepareInterstitial);

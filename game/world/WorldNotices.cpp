@@ -25,6 +25,16 @@ void ShowNotice(engine::Scene& scene, const char* notice) {
     }
     t->gameObject()->SetActive(true);
     ++(*g_counts)[notice];
+    NoticeShown().Raise(std::string(notice));
+}
+
+void CountNotice(const std::string& notice) {
+    ++(*g_counts)[notice];
+}
+
+engine::Event<const std::string&>& NoticeShown() {
+    static engine::Event<const std::string&> shown;
+    return shown;
 }
 
 }  // namespace game

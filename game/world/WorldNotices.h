@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "engine/core/Event.h"
+
 namespace engine {
 class Scene;
 }
@@ -12,4 +14,8 @@ namespace game {
 void ShowNotice(engine::Scene& scene, const char* notice);
 // How often each notice was shown in this process (the run report prints it).
 const std::map<std::string, int>& NoticeCounts();
+// Counts a notice shown some other way (a floating "+N", a hint) under its name.
+void CountNotice(const std::string& notice);
+// Raised with the notice's name each time ShowNotice shows one (a refusal the player should hear).
+engine::Event<const std::string&>& NoticeShown();
 }  // namespace game

@@ -408,3 +408,19 @@ TEST(Replays, ASwipeAcrossTheScreenTurnsTheViewHalfWayRound) {
     ASSERT_TRUE(run.report["cameraYaw"].is_number());
     EXPECT_NEAR(run.report["cameraYaw"].get<float>(), 180.0f, 18.0f);
 }
+
+// The starter bought, collected and sold again, with a jump on the way and "x2 Income" pressed before any
+// advert has loaded: each is heard, and the coins moving and the refusal are shown.
+TEST(Replays, EveryActionIsHeardAndTheCoinsAndTheRefusalAreShown) {
+    testsupport::TempDir data;
+    Played run = Play(ReplayFile("feedback_tour.jsonl"), data.path());
+    ASSERT_TRUE(run.ok);
+    for (const char* sound :
+         {"BuySound", "CollectSound", "SellSound", "JumpSound", "LandSound", "RefusedSound"})
+        EXPECT_GE(Sounds(run, sound), 1) << sound;
+    const json& notices = run.report["noticesShown"];
+    EXPECT_EQ(notices.value("CoinsSpent", 0), 1);   // the purchase
+    EXPECT_EQ(notices.value("CoinsGained", 0), 2);  // the collection and the sale
+    EXPECT_EQ(notices.value("AdvertNotReady", 0), 1);
+    EXPECT_EQ(run.report["places"], NoPlaceTaken());  // sold
+}
