@@ -72,11 +72,12 @@ void SurfaceTracker::GroundCast(float below) {
         return;
     }
     _steep = TooSteep(_hit.normal);
-    // A steep touch well above the feet is the edge of something the player is pressed against (a rail, a
-    // low wall), not what it stands on: the sphere caught on it on the way down. Cast on from just inside
-    // that edge, which the cast then passes, for the ground below.
-    constexpr float kInside = 0.01f;
-    if (_steep && _hit.distance < kLift - kBand) {
+    // A steep touch well above the feet, or one that faces sideways, is the edge of something the player
+    // is pressed against (a rail, a low wall), not what it stands on: the sphere caught on it on the way
+    // down. Cast on from just inside that edge, which the cast then passes, for the ground below. A slope
+    // the feet are on is met at the feet, facing up more than this.
+    constexpr float kInside = 0.01f, kSideways = 0.34f;  // about 20 degrees off horizontal
+    if (_steep && (_hit.distance < kLift - kBand || std::fabs(_hit.normal.y) < kSideways)) {
         float skip = _hit.distance + kInside;
         engine::RaycastHit under;
         if (engine::Physics::SphereCast(origin - up * skip, r, -up, under, reach - skip, mask,

@@ -121,22 +121,34 @@ TEST(GroundFeel, RampsUpToTheSlopeLimitAndOverTheirCrestsKeepTheGround) {
     }
 }
 
-TEST(GroundFeel, RunningIntoTheLowRailKeepsTheGround) {
-    // The rail's top is 0.75 m up, below the start of the ground cast; its face at z = 2.9.
-    const Vector2 pushes[] = {{0, 1}, {0.7071f, 0.7071f}};
-    for (Vector2 push : pushes) {
-        SCOPED_TRACE(testing::Message() << "stick " << push.x << ", " << push.y);
+TEST(GroundFeel, RunningIntoTheConveyorRailKeepsTheGround) {
+    // The conveyor's back rail: a bar from 0.35 to 0.75 m up along the belt's back edge (z 2.9 to 3.1),
+    // run into from the floor behind it and from the belt's top, head-on and at 45 degrees.
+    struct Case {
+        const char* from;
+        Vector3 start;
+        Vector2 push;
+        float stopZ;
+    } cases[] = {
+        {"the floor", {0, 0, 6}, {0, -1}, 3.1f + 0.5f},
+        {"the floor", {0, 0, 6}, {0.7071f, -0.7071f}, 3.1f + 0.5f},
+        {"the belt", {0, 0.35f, 1.8f}, {0, 1}, 2.9f - 0.5f},
+        {"the belt", {0, 0.35f, 1.8f}, {0.7071f, 0.7071f}, 2.9f - 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << ", stick " << c.push.x << ", " << c.push.y);
         ControllerWorld w("Rail", "shipped");
+        w.Place(c.start);
         w.SetCamera(0, 0);
         w.Step(3);
         w.Click("RunButton");
         FlagChanges changes(w.player().SurfaceTracker());
-        w.Stick(push);
-        w.Step(150);
-        EXPECT_NEAR(w.position().z, 2.9f - 0.5f, 0.02f) << "ran up against the rail";
+        w.Stick(c.push);
+        w.Step(100);
+        EXPECT_NEAR(w.position().z, c.stopZ, 0.02f) << "ran up against the rail";
         EXPECT_EQ(changes.count, 0);
         EXPECT_TRUE(w.Is<game::WalkState>()) << w.State();
-        EXPECT_NEAR(w.position().y, 0.0f, 0.01f);
+        EXPECT_NEAR(w.position().y, c.start.y, 0.01f);
     }
 }
 

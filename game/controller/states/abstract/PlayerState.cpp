@@ -106,9 +106,12 @@ void PlayerState::SlideAlongWalls(Vector3& v) const {
         if (std::fabs(hit.normal.y) > kWallNormalY) continue;
         Vector3 n = engine::math::Normalized(Vector3(hit.normal.x, 0.0f, hit.normal.z));
         // Up to a hair off the wall within the step, then along it: resting right on it, the capsule would
-        // still feel the next box's edge as it passes.
+        // still feel the next box's edge as it passes, and be lifted by a rail's edge below its sphere's
+        // centre. The full capsule meets the wall the skin earlier along the normal of the touch.
+        float across = std::fabs(glm::dot(dir, hit.normal));
+        if (across < 0.05f) continue;  // moving along it
         float into = glm::dot(v, n);
-        float gap = (hit.distance - kSkin) * std::fabs(glm::dot(dir, n)) - kStandOff;
+        float gap = (hit.distance - kSkin / across) * std::fabs(glm::dot(dir, n)) - kStandOff;
         float allowed = -std::max(gap, 0.0f) / dt;
         if (into < allowed) v += n * (allowed - into);
         speed = engine::math::Magnitude(v);
