@@ -18,19 +18,19 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 UNITS = [
     # name,                income/s, price
-    ("Tobini Melonini",    1,        60),
-    ("Frizzo Bananzo",     3,        250),
-    ("Gloopa Tortellina",  8,        900),
-    ("Bibbo Cactusini",    20,       3000),
-    ("Ravioli Zoomzoom",   50,       10000),
-    ("Pippa Pistacchio",   130,      35000),
-    ("Crumbo Biscottino",  340,      120000),
-    ("Zuzzu Mangolino",    900,      400000),
-    ("Lampo Lanternino",   2400,     1400000),
-    ("Gnocco Nuvoletto",   6500,     5000000),
-    ("Fungo Fantastico",   18000,    18000000),
-    ("Bolla Bubblina",     50000,    65000000),
-    ("Rex Razzmatazz",     140000,   250000000),
+    ("Tobini Melonini",     1,        60),
+    ("Quib",                3,        250),
+    ("Ommel",               8,        900),
+    ("Spikkit",             20,       3000),
+    ("Rattrek",             50,       10000),
+    ("Pockle",              130,      35000),
+    ("Krunt",               340,      120000),
+    ("Zendle",              900,      400000),
+    ("Glimmet",             2400,     1400000),
+    ("Hoovel",              6500,     5000000),
+    ("Sporrel",             18000,    18000000),
+    ("Blurp",               50000,    65000000),
+    ("Thundrik",            140000,   250000000),
 ]
 STARTER = 0  # "Tobini Melonini": the tutorial line and the carriage's favourite child point at it
 
@@ -200,28 +200,28 @@ def unit_model(i):
             {"part": "Body", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.06, "frequency": 1.4},
             {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.04, "frequency": 1.4, "phase": 90},
         ]
-    if i == 1:  # Frizzo Bananzo: a tall curved banana with little arms
+    if i == 1:  # Quib: a tall, leaning teal sprite with a feeler on top and little arms
         body = obj("Body", pos=(0, 0.15, 0), children=[
-            part("Peel", "Capsule", (0, 0.5, 0), (0.42, 0.34, 0.36), "#ffe135", rot=(0, 0, 8), shininess=0.5),
-            part("Top", "Capsule", (-0.06, 0.98, 0), (0.3, 0.14, 0.28), "#ffd000", rot=(0, 0, 25)),
-            part("Stem", "Cylinder", (-0.12, 1.12, 0), (0.08, 0.06, 0.08), "#7a5230", rot=(0, 0, 30)),
-            part("Tip", "Sphere", (0.03, 0.05, 0), (0.12, 0.1, 0.12), "#5a3a20"),
-            part("ArmL", "Capsule", (-0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#ffd000", rot=(0, 0, -40)),
-            part("ArmR", "Capsule", (0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#ffd000", rot=(0, 0, 40)),
+            part("Torso", "Capsule", (0, 0.5, 0), (0.42, 0.34, 0.36), "#4fd1c5", rot=(0, 0, 8), shininess=0.5),
+            part("Top", "Capsule", (-0.06, 0.98, 0), (0.3, 0.14, 0.28), "#38b2a6", rot=(0, 0, 25)),
+            part("Feeler", "Cylinder", (-0.12, 1.12, 0), (0.08, 0.06, 0.08), "#ff6fb5", rot=(0, 0, 30)),
+            part("Tip", "Sphere", (0.03, 0.05, 0), (0.12, 0.1, 0.12), "#2c7a73"),
+            part("ArmL", "Capsule", (-0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#38b2a6", rot=(0, 0, -40)),
+            part("ArmR", "Capsule", (0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#38b2a6", rot=(0, 0, 40)),
             smile(0.5, 0.18),
         ] + eyes(0.72, 0.16, spread=0.1, size=0.16))
-        return [body] + feet("#8b5a2b", spread=0.12), [
+        return [body] + feet("#2c7a73", spread=0.12), [
             {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 9, "frequency": 0.9},
             {"part": "Body/ArmL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 30, "frequency": 1.8},
             {"part": "Body/ArmR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 30, "frequency": 1.8,
              "phase": 180},
         ]
-    if i == 2:  # Gloopa Tortellina: a plump pasta parcel with a frilly rim and a tomato hat
+    if i == 2:  # Ommel: a plump lilac puff with a frilled collar and a red cap
         frill = [part("Frill%d" % k, "Sphere",
                       (0.46 * math.cos(k * math.pi / 4), 0.02, 0.46 * math.sin(k * math.pi / 4)),
-                      (0.26, 0.2, 0.26), "#ffe4a8") for k in range(8)]
+                      (0.26, 0.2, 0.26), "#e6d6ff") for k in range(8)]
         body = obj("Body", pos=(0, 0.4, 0), children=[
-            part("Dough", "Sphere", (0, 0, 0), (1.0, 0.72, 1.0), "#ffd77a", shininess=0.35),
+            part("Puff", "Sphere", (0, 0, 0), (1.0, 0.72, 1.0), "#c3a2ff", shininess=0.35),
         ] + frill + [
             part("Hat", "Sphere", (0, 0.38, 0), (0.36, 0.26, 0.36), "#ff4b3e", shininess=0.6),
             part("HatLeaf", "Cone", (0, 0.53, 0), (0.12, 0.1, 0.12), "#3fbf4f"),
@@ -232,7 +232,7 @@ def unit_model(i):
             {"part": "Body/Hat", "kind": "swing", "axis": [0, 0, 1], "amplitude": 12, "frequency": 0.8,
              "phase": 90},
         ]
-    if i == 3:  # Bibbo Cactusini: a potted cactus with a pink flower and waving arms
+    if i == 3:  # Spikkit: a spiny green sitter in a clay pot, a pink bloom on its head and waving arms
         body = obj("Body", pos=(0, 0.35, 0), children=[
             part("Trunk", "Capsule", (0, 0.42, 0), (0.42, 0.32, 0.42), "#4cc36b", shininess=0.2),
             obj("ArmL", pos=(-0.2, 0.4, 0), children=[
@@ -251,14 +251,14 @@ def unit_model(i):
              "phase": 180},
             {"part": "Body", "kind": "swing", "axis": [1, 0, 0], "amplitude": 4, "frequency": 0.55},
         ]
-    if i == 4:  # Ravioli Zoomzoom: a square ravioli racer on four wheels, goggles on
+    if i == 4:  # Rattrek: a boxy steel-blue beetle on four wheels, goggles on
         wheels = [part("Wheel" + n, "Cylinder", (x, 0.16, z), (0.3, 0.06, 0.3), "#30344a", rot=(0, 0, 90))
                   for n, x, z in (("FL", -0.42, 0.28), ("FR", 0.42, 0.28), ("BL", -0.42, -0.28),
                                   ("BR", 0.42, -0.28))]
         body = obj("Body", pos=(0, 0.45, 0), children=[
-            part("Pasta", "RoundedBox", (0, 0, 0), (0.86, 0.36, 0.86), "#ffcf6b", shininess=0.35),
-            part("Filling", "RoundedBox", (0, 0.16, 0), (0.6, 0.1, 0.6), "#ffb347"),
-            part("Goggles", "RoundedBox", (0, 0.1, 0.42), (0.56, 0.14, 0.06), "#4d8dff", shininess=0.9),
+            part("Shell", "RoundedBox", (0, 0, 0), (0.86, 0.36, 0.86), "#6b8cff", shininess=0.35),
+            part("Back", "RoundedBox", (0, 0.16, 0), (0.6, 0.1, 0.6), "#3a58c9"),
+            part("Goggles", "RoundedBox", (0, 0.1, 0.42), (0.56, 0.14, 0.06), "#ffd23f", shininess=0.9),
             part("Spoiler", "Box", (0, 0.3, -0.38), (0.7, 0.05, 0.18), "#ff4b3e"),
             smile(-0.08, 0.44, width=0.2),
         ] + eyes(0.1, 0.43, spread=0.14, size=0.14))
@@ -266,11 +266,11 @@ def unit_model(i):
             {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.05, "frequency": 2.6},
             {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 4, "frequency": 1.3},
         ]
-    if i == 5:  # Pippa Pistacchio: a green nut in a split shell with long floppy ears
+    if i == 5:  # Pockle: a mint-green pod creature peeking out of a split husk, long floppy ears
         body = obj("Body", pos=(0, 0.5, 0), children=[
-            part("Nut", "Sphere", (0, 0, 0.03), (0.72, 0.86, 0.7), "#9ad66b", shininess=0.4),
-            part("ShellL", "Sphere", (-0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#e8d3a4", shininess=0.2),
-            part("ShellR", "Sphere", (0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#e8d3a4", shininess=0.2),
+            part("Pod", "Sphere", (0, 0, 0.03), (0.72, 0.86, 0.7), "#9ad66b", shininess=0.4),
+            part("HuskL", "Sphere", (-0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#8a6bd8", shininess=0.2),
+            part("HuskR", "Sphere", (0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#8a6bd8", shininess=0.2),
             obj("EarL", pos=(-0.16, 0.36, 0), children=[
                 part("Ear", "Capsule", (0, 0.2, 0), (0.12, 0.18, 0.06), "#9ad66b")]),
             obj("EarR", pos=(0.16, 0.36, 0), children=[
@@ -283,23 +283,23 @@ def unit_model(i):
              "phase": 180},
             {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.03, "frequency": 0.6},
         ]
-    if i == 6:  # Crumbo Biscottino: a round cookie standing on its edge, chocolate chips, stick legs
-        chips = [part("Chip%d" % k, "Sphere", (x, y, 0.1), (0.1, 0.1, 0.06), "#5a3418")
+    if i == 6:  # Krunt: a round pebble-grey disc standing on its edge, dark speckles, stick legs
+        chips = [part("Speck%d" % k, "Sphere", (x, y, 0.1), (0.1, 0.1, 0.06), "#3b3f52")
                  for k, (x, y) in enumerate(((-0.22, 0.18), (0.2, 0.24), (0.26, -0.14), (-0.16, -0.22),
                                              (0.0, 0.34)))]
         body = obj("Body", pos=(0, 0.62, 0), children=[
-            part("Cookie", "Cylinder", (0, 0, 0), (0.9, 0.09, 0.9), "#d79a52", rot=(90, 0, 0), shininess=0.1),
+            part("Disc", "Cylinder", (0, 0, 0), (0.9, 0.09, 0.9), "#a7a9b8", rot=(90, 0, 0), shininess=0.1),
         ] + chips + [smile(-0.1, 0.11, width=0.14)] + eyes(0.06, 0.1, spread=0.13, size=0.16))
-        legs = [part("Leg" + s, "Capsule", (x, 0.14, 0), (0.06, 0.12, 0.06), "#5a3418")
+        legs = [part("Leg" + s, "Capsule", (x, 0.14, 0), (0.06, 0.12, 0.06), "#3b3f52")
                 for s, x in (("L", -0.16), ("R", 0.16))]
         return legs + feet("#ff6fb5", spread=0.16) + [body], [
             {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 14, "frequency": 0.7},
             {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.03, "frequency": 1.4},
         ]
-    if i == 7:  # Zuzzu Mangolino: an orange mango with a leaf and rosy cheeks, hopping
+    if i == 7:  # Zendle: a coral blob with a leafy tuft and rosy cheeks, hopping
         body = obj("Body", pos=(0, 0.5, 0), children=[
-            part("Fruit", "Sphere", (0, 0, 0), (0.8, 0.95, 0.74), "#ffa62b", shininess=0.55),
-            part("Blush", "Sphere", (0.12, 0.2, -0.05), (0.6, 0.6, 0.6), "#ff6f3c", shininess=0.55),
+            part("Blob", "Sphere", (0, 0, 0), (0.8, 0.95, 0.74), "#ff8a7a", shininess=0.55),
+            part("Blush", "Sphere", (0.12, 0.2, -0.05), (0.6, 0.6, 0.6), "#ff5f7e", shininess=0.55),
             part("Stem", "Cylinder", (0, 0.5, 0), (0.05, 0.06, 0.05), "#6b4423"),
             obj("Leaf", pos=(0, 0.55, 0), children=[
                 part("Blade", "Sphere", (0.16, 0.03, 0), (0.3, 0.04, 0.14), "#3fbf4f")]),
@@ -309,7 +309,7 @@ def unit_model(i):
             {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 1.6},
             {"part": "Body/Leaf", "kind": "swing", "axis": [0, 1, 0], "amplitude": 25, "frequency": 0.8},
         ]
-    if i == 8:  # Lampo Lanternino: a glowing lantern on a swinging handle
+    if i == 8:  # Glimmet: a glowing lantern on a swinging handle
         posts = [part("Post%d" % k, "Box", (x, 0, z), (0.06, 0.56, 0.06), "#30344a")
                  for k, (x, z) in enumerate(((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25)))]
         lamp = obj("Lamp", pos=(0, 1.25, 0), children=[
@@ -329,7 +329,7 @@ def unit_model(i):
             {"part": "Lamp", "kind": "swing", "axis": [0, 0, 1], "amplitude": 12, "frequency": 0.6},
             {"part": "Lamp/Cage/Glow", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 1.8},
         ]
-    if i == 9:  # Gnocco Nuvoletto: a fluffy cloud with a raindrop, floating
+    if i == 9:  # Hoovel: a fluffy cloud with a raindrop, floating
         puffs = [part("Puff%d" % k, "Sphere", p, s, "#ffffff", shininess=0.15)
                  for k, (p, s) in enumerate((((0, 0, 0), (0.7, 0.6, 0.6)), ((-0.34, -0.08, 0), (0.48, 0.42, 0.46)),
                                              ((0.34, -0.06, 0), (0.5, 0.44, 0.46)), ((0.1, 0.24, -0.05), (0.46, 0.4, 0.42)),
@@ -344,7 +344,7 @@ def unit_model(i):
             {"part": "Drop", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.12, "frequency": 1.0, "phase": 180},
             {"part": "Cloud", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.05, "frequency": 0.5},
         ]
-    if i == 10:  # Fungo Fantastico: a red-capped mushroom with white spots and a face on its stem
+    if i == 10:  # Sporrel: a red-capped mushroom with white spots and a face on its stem
         spots = [part("Spot%d" % k, "Sphere", p, (0.16, 0.06, 0.16), "#ffffff")
                  for k, p in enumerate(((0, 0.22, 0), (0.28, 0.12, 0.12), (-0.26, 0.12, 0.14),
                                         (0.06, 0.12, -0.3), (-0.1, 0.16, 0.28)))]
@@ -357,7 +357,7 @@ def unit_model(i):
             {"part": "Cap", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.9},
             {"part": "Cap", "kind": "swing", "axis": [0, 0, 1], "amplitude": 6, "frequency": 0.45},
         ]
-    if i == 11:  # Bolla Bubblina: a glossy see-through bubble with a little pink creature inside
+    if i == 11:  # Blurp: a glossy see-through bubble with a little pink creature inside
         bubble = obj("Bubble", pos=(0, 0.65, 0), children=[
             part("Film", "Sphere", (0, 0, 0), (1.1, 1.1, 1.1), "#8fe3ffa0", shininess=1.0, shadows=False),
             part("Shine", "Sphere", (-0.22, 0.25, 0.4), (0.16, 0.1, 0.05), "#ffffff", emissive="#ffffff"),
@@ -369,21 +369,21 @@ def unit_model(i):
             {"part": "Bubble/Film", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.06, "frequency": 1.4},
             {"part": "Bubble/Critter", "kind": "swing", "axis": [0, 1, 0], "amplitude": 40, "frequency": 0.35},
         ]
-    # 12 Rex Razzmatazz: a purple dinosaur king with back spikes, a crown and a swishing tail
+    # 12 Thundrik: a storm-blue lizard king with golden back spikes, a crown and a swishing tail
     spikes = [part("Spike%d" % k, "Cone", (0, 0.62 - 0.16 * k, -0.3 - 0.05 * k), (0.16, 0.18, 0.16), "#ffd23f",
                    rot=(-30, 0, 0)) for k in range(3)]
     crown = [part("CrownTip%d" % k, "Cone", (x, 0.3, 0), (0.1, 0.14, 0.1), "#ffd23f", shininess=0.9,
                   emissive="#402c00") for k, x in enumerate((-0.12, 0, 0.12))]
     head = obj("Head", pos=(0, 0.92, 0.12), children=[
-        part("Skull", "Sphere", (0, 0, 0), (0.52, 0.46, 0.54), "#8e5bff", shininess=0.4),
-        part("Snout", "Sphere", (0, -0.06, 0.22), (0.36, 0.26, 0.3), "#a57cff"),
+        part("Skull", "Sphere", (0, 0, 0), (0.52, 0.46, 0.54), "#3f7fd9", shininess=0.4),
+        part("Snout", "Sphere", (0, -0.06, 0.22), (0.36, 0.26, 0.3), "#6aa0ff"),
         part("CrownBand", "Cylinder", (0, 0.22, 0), (0.34, 0.05, 0.34), "#ffd23f", shininess=0.9),
         smile(-0.1, 0.36, width=0.14)] + crown + eyes(0.1, 0.22, spread=0.13, size=0.14))
     body = obj("Torso", pos=(0, 0.45, 0), children=[
-        part("Belly", "Capsule", (0, 0, 0), (0.62, 0.32, 0.56), "#8e5bff", shininess=0.4),
+        part("Belly", "Capsule", (0, 0, 0), (0.62, 0.32, 0.56), "#3f7fd9", shininess=0.4),
         part("Tummy", "Sphere", (0, -0.02, 0.18), (0.44, 0.5, 0.3), "#d8c2ff")] + spikes)
     tail = obj("Tail", pos=(0, 0.3, -0.3), children=[
-        part("Whip", "Cone", (0, 0, -0.25), (0.22, 0.5, 0.22), "#8e5bff", rot=(-80, 0, 0))])
+        part("Whip", "Cone", (0, 0, -0.25), (0.22, 0.5, 0.22), "#3f7fd9", rot=(-80, 0, 0))])
     return [body, head, tail] + feet("#6b3fd6", spread=0.17), [
         {"part": "Tail", "kind": "swing", "axis": [0, 1, 0], "amplitude": 28, "frequency": 1.0},
         {"part": "Head", "kind": "swing", "axis": [0, 0, 1], "amplitude": 8, "frequency": 0.5},
