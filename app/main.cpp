@@ -1,5 +1,10 @@
 // zorblings: the game's entry point. Parses the command line, prepares the data folder and the
 // preferences store, then runs the windowed or the headless front-end.
+//
+// Built twice outside the browser. The executable (ZORB_WINDOW_MODULE names the module) runs headless
+// itself and hands a windowed run to the module before touching the data folder, so headless and test
+// runs never load SDL nor its sound and display libraries. The module (ZORB_AS_MODULE) is this whole
+// program again, entered through zorb_main.
 #include <cstdio>
 
 #include "app/HeadlessRunner.h"
@@ -10,12 +15,17 @@
 #include "engine/core/Random.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/PreferencesStore.h"
+#include "engine/platform/ProgramModule.h"
 #include "engine/platform/Signals.h"
 #include "engine/platform/WebStorage.h"
 #include "game/GameModule.h"
 #include "game/economy/Save.h"
 
+#if defined(ZORB_AS_MODULE)
+extern "C" __attribute__((visibility("default"))) int zorb_main(int argc, char** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
     std::string error;
     auto parsed = app::ParseOptions(argc, argv, error);
     if (!parsed) {
@@ -27,6 +37,13 @@ int main(int argc, char** argv) {
         std::fputs(app::Usage(), stdout);
         return 0;
     }
+#if defined(ZORB_WINDOW_MODULE)
+    if (!options.headless) {
+        int status = engine::RunProgramModule(ZORB_WINDOW_MODULE, "zorb_main", argc, argv, &error);
+        if (status < 0) std::fprintf(stderr, "zorblings: no window front-end: %s\n", error.c_str());
+        return status < 0 ? 1 : status;
+    }
+#endif
     if (!options.contentDir.empty()) engine::Resources::SetContentRoot(options.contentDir);
 
     std::string folder = options.dataDir.empty() ? engine::DataFolder::DefaultPath() : options.dataDir;
@@ -50,12 +67,16 @@ int main(int argc, char** argv) {
             status = app::RunHeadless(options);
             engine::Prefs::Close();
         } else {
+#if defined(ZORB_WINDOW_MODULE)
+            status = 1;  // handed to the module above
+#else
             status = app::RunWindowed(options, [] {
                 engine::Prefs::Close();
                 // In a page the program ends here but the page stays: what the game saved last goes back
                 // to the browser's storage now rather than on a timer that may never fire.
                 engine::WebStorage::FlushNow();
             });
+#endif
         }
     });
     return status;
