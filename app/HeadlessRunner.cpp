@@ -16,6 +16,7 @@
 #include "engine/platform/Signals.h"
 #include "engine/runtime/RunReport.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/ui/SafeArea.h"
 
 namespace app {
 namespace {
@@ -48,6 +49,10 @@ int RunHeadless(const Options& options) {
     engine::Application::SetHeadless(true);
     // The screen the layout is made for: pointer steps recorded in a window replay alike at its size.
     engine::Screen::SetSize(options.width, options.height);
+    if (options.scale > 0) engine::Screen::SetPixelsPerPoint(static_cast<float>(options.scale));
+    engine::SafeArea::SetInsets(
+        {static_cast<float>(options.safeArea[0]), static_cast<float>(options.safeArea[2]),
+         static_cast<float>(options.safeArea[1]), static_cast<float>(options.safeArea[3])});
     engine::SimulatedClock clock;
     std::unique_ptr<engine::OffsetLocalTimeSource> localTime;
     if (!options.now.empty()) {

@@ -46,7 +46,8 @@ const char* Usage() {
            "                 [--replay FILE] [--record FILE] [--trace FILE] [--report FILE] [--screenshot "
            "FILE]\n"
            "                 [--now \"YYYY-MM-DD HH:MM:SS\"] [--reset] [--mute] [--scene FILE] [--content "
-           "DIR]\n";
+           "DIR]\n"
+           "                 [--scale S] [--safe-area LEFT,TOP,RIGHT,BOTTOM]\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -86,6 +87,28 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!value(v)) return std::nullopt;
             if (!ParseSize(v, o.width, o.height)) {
                 error = "--size takes WIDTHxHEIGHT (16 to 16384 each), not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--scale") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseDouble(v, o.scale) || o.scale < 0.5 || o.scale > 8) {
+                error = "--scale takes pixels per point from 0.5 to 8, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return std::nullopt;
+            std::string rest = v;
+            bool ok = true;
+            for (int k = 0; k < 4 && ok; ++k) {
+                size_t comma = rest.find(',');
+                if ((k < 3) != (comma != std::string::npos)) ok = false;
+                std::string part = k < 3 ? rest.substr(0, comma) : rest;
+                ok = ok && ParseDouble(part, o.safeArea[k]) && o.safeArea[k] >= 0 && o.safeArea[k] <= 4096;
+                if (k < 3 && ok) rest = rest.substr(comma + 1);
+            }
+            if (!ok) {
+                error = "--safe-area takes four pixel counts LEFT,TOP,RIGHT,BOTTOM (0 to 4096), not \"" + v +
+                        "\"";
                 return std::nullopt;
             }
         } else if (a == "--seconds") {

@@ -12,6 +12,10 @@ struct Options {
     uint32_t seed = 1;
     bool seedGiven = false;
     int width = 1280, height = 720;
+    // Drawable pixels per point (a phone's device scale); 0: what the window reports (1 headless).
+    double scale = 0;
+    // Pixels a notch, rounded corners or a home bar take from each edge: left, top, right, bottom.
+    double safeArea[4] = {0, 0, 0, 0};
     std::optional<double> seconds;
     std::optional<int> frames;
     std::string replay, record, trace, report, screenshot, now;

@@ -25,6 +25,7 @@
 #include "engine/runtime/RunReport.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/SafeArea.h"
 
 namespace app {
 namespace {
@@ -84,6 +85,12 @@ int WindowedRunner::Open() {
     _window = engine::SdlWindow::Open(config, &error);
     if (!_window) return Fail(3, error);
     engine::Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
+    // --scale stands in for a phone's device scale where the window has none (a desktop, Xvfb).
+    if (_options.scale > 0) engine::Screen::SetPixelsPerPoint(static_cast<float>(_options.scale));
+    // SDL 2 knows no safe area; the command line gives it where a notch or a home bar needs one.
+    engine::SafeArea::SetInsets(
+        {static_cast<float>(_options.safeArea[0]), static_cast<float>(_options.safeArea[2]),
+         static_cast<float>(_options.safeArea[1]), static_cast<float>(_options.safeArea[3])});
 
     auto font = engine::SdlFile::ReadFont(engine::Resources::ContentRoot(), &error);
     if (!font) return Fail(1, error);
