@@ -1,13 +1,13 @@
 #include "engine/services/analytics/AnalyticsStandIn.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/Files.h"
 
 namespace engine {
 namespace {
@@ -86,8 +86,10 @@ void AnalyticsStandIn::SetForcedStatus(std::optional<AnalyticsDependencyStatus> 
 
 AnalyticsDependencyStatus AnalyticsStandIn::Probe(const std::string& folder) const {
     if (folder.empty()) return AnalyticsDependencyStatus::Missing;
-    std::ofstream out(std::filesystem::path(folder) / _settings.logFile, std::ios::binary | std::ios::app);
-    return out ? AnalyticsDependencyStatus::Available : AnalyticsDependencyStatus::NoPermission;
+    std::string why;
+    bool writable =
+        Files::AppendNoFollow((std::filesystem::path(folder) / _settings.logFile).string(), "", &why);
+    return writable ? AnalyticsDependencyStatus::Available : AnalyticsDependencyStatus::NoPermission;
 }
 
 void AnalyticsStandIn::CheckDependencies(std::function<void(AnalyticsDependencyStatus)> continuation) {
@@ -116,11 +118,9 @@ AnalyticsApp AnalyticsStandIn::DefaultApp() {
 bool AnalyticsStandIn::Append(const std::string& lines) {
     const std::string& folder = DataFolder::Path();
     if (folder.empty()) return false;
-    std::ofstream out(std::filesystem::path(folder) / _settings.logFile, std::ios::binary | std::ios::app);
-    if (!out) return false;
-    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // Never through a link: a log linked to a file outside the data folder is not written.
+    std::string why;
+    return Files::AppendNoFollow((std::filesystem::path(folder) / _settings.logFile).string(), lines, &why);
 }
 
 void AnalyticsStandIn::LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) {

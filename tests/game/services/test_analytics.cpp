@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "ServicesFixture.h"
@@ -163,6 +164,21 @@ TEST_F(AnalyticsTest, TheCheckFindsAnUnwritableLogAndEventsWaitForIt) {
 }
 
 #if !defined(__EMSCRIPTEN__)
+TEST_F(AnalyticsTest, ALogLinkedOutsideTheDataFolderIsNotWrittenThrough) {
+    testsupport::TempDir elsewhere;
+    std::ofstream(elsewhere.File("notes.txt")) << "mine\n";
+    fs::create_symlink(elsewhere.File("notes.txt"), dir.File("analytics.jsonl"));
+    std::optional<AnalyticsDependencyStatus> status;
+    analytics->CheckDependencies([&](AnalyticsDependencyStatus s) { status = s; });
+    analytics->WaitIdle();
+    EXPECT_EQ(status, AnalyticsDependencyStatus::NoPermission);
+    game::AnalyticsSDK::SendEvent("one");
+    EXPECT_EQ(analytics->unsentLines(), 1u);  // kept until the log can be written
+    std::ifstream in(elsewhere.File("notes.txt"));
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "mine\n");
+}
+
 TEST_F(AnalyticsTest, AnUncaughtExceptionLeavesOneCrashReport) {
     for (bool reporting : {true, false}) {
         testsupport::TempDir folder;
