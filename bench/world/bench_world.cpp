@@ -130,16 +130,10 @@ BENCHMARK(BM_FrameWithPlacedUnits)
     ->Unit(benchmark::kMicrosecond);
 
 // The shipped scene's bots and way points, with a main camera for the name plates to face, and the
-// bots copied round-robin to n, each starting at a way point of its route.
-void BM_FrameWithWalkingBots(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Fresh();
-    std::string error;
-    auto shipped = Resources::ReadJson("scenes/Game.json", &error);
-    if (!shipped) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+// bots copied round-robin to n, each starting at a way point of its route. Null with *error on failure.
+std::unique_ptr<Scene> BotsScene(int n, std::string* error) {
+    auto shipped = Resources::ReadJson("scenes/Game.json", error);
+    if (!shipped) return nullptr;
     Json group;
     for (const Json& o : (*shipped)["objects"])
         if (o.value("name", "") == "Bots") group = o;
@@ -151,8 +145,8 @@ void BM_FrameWithWalkingBots(benchmark::State& state) {
             templates.push_back(c);
     }
     if (wayPoints.is_null() || templates.empty()) {
-        state.SkipWithError("scenes/Game.json: no bots under \"Bots\"");
-        return;
+        *error = "scenes/Game.json: no bots under \"Bots\"";
+        return nullptr;
     }
     Json children = Json::array({wayPoints});
     for (int i = 0; i < n; ++i) {
@@ -167,7 +161,14 @@ void BM_FrameWithWalkingBots(benchmark::State& state) {
                                             {"tag", "MainCamera"},
                                             {"transform", {{"position", {0, 3.5, -12}}}},
                                             {"components", Json::array({{{"type", "Camera"}}})}}})}};
-    std::unique_ptr<Scene> s = SceneLoader::LoadJson(scene, "bots", &error);
+    return SceneLoader::LoadJson(scene, "bots", error);
+}
+
+void BM_FrameWithWalkingBots(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Fresh();
+    std::string error;
+    std::unique_ptr<Scene> s = BotsScene(n, &error);
     if (!s) {
         state.SkipWithError(error.c_str());
         return;
@@ -185,6 +186,50 @@ BENCHMARK(BM_FrameWithWalkingBots)
     ->Arg(1000)
     ->Iterations(1200)
     ->Unit(benchmark::kMicrosecond);
+
+// A run with n bots: the scene loads, plays ten seconds, then every bot is destroyed in one frame and the
+// scene is torn down. Targets: destroying and tearing down at 5,000 bots at most 5 % of the run, and the
+// cost per bot at 5,000 within 1.2x of that at 1,000.
+void BM_DestroyBots(benchmark::State& state) {
+    static double perBotAt1000 = 0;
+    const int n = static_cast<int>(state.range(0));
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    double runMs = 0, destroyMs = 0;
+    for (auto _ : state) {
+        Fresh();
+        std::string error;
+        auto t0 = Clock::now();
+        std::unique_ptr<Scene> s = BotsScene(n, &error);
+        if (!s) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (int i = 0; i < 600; ++i) s->Step(1.0 / 60.0);
+        auto t1 = Clock::now();
+        for (game::Bots* bot : s->FindObjectsOfType<game::Bots>()) s->Destroy(bot->gameObject());
+        s->Step(1.0 / 60.0);
+        s.reset();
+        auto t2 = Clock::now();
+        runMs += ms(t0, t2);
+        destroyMs += ms(t1, t2);
+        Done(s);
+    }
+    double perBot = destroyMs / static_cast<double>(state.iterations()) / n * 1000.0;
+    if (n == 1000) perBotAt1000 = perBot;
+    state.counters["destroy_ms"] = destroyMs / static_cast<double>(state.iterations());
+    state.counters["destroy_fraction"] = destroyMs / runMs;
+    state.counters["us_per_bot"] = perBot;
+    if (n > 1000 && perBotAt1000 > 0) state.counters["growth_vs_1000"] = perBot / perBotAt1000;
+    if (n == 5000) {
+        state.counters["target_fraction"] = 0.05;
+        state.counters["target_growth"] = 1.2;
+    }
+    state.SetLabel("load, 600 frames, destroy every bot and tear the scene down; destroying timed");
+}
+BENCHMARK(BM_DestroyBots)->Arg(1000)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -214,6 +214,7 @@ void Scene::ProcessDestroyQueue() {
         for (Component* c : comps)
             if (!c->gameObject()->_destroying) DestroyComponentNow(c);
         for (GameObject* go : objs) DestroyNow(go);
+        SweepDestroyed();
     }
     if (_needsCompact) Compact();
 }
@@ -256,7 +257,14 @@ void Scene::DestroyNow(GameObject* root) {
             c->_destroying = true;
         }
     }
-    // Drop the scene's lists' pointers into the doomed objects, then free them.
+    _needsSweep = true;
+}
+
+// Drops the scene's lists' pointers into the objects destroyed since the last sweep, then frees them:
+// once per batch of destroyed objects, so destroying many costs each the same.
+void Scene::SweepDestroyed() {
+    if (!_needsSweep) return;
+    _needsSweep = false;
     std::erase_if(_pendingStarts,
                   [](Component* c) { return c->gameObject()->_destroying && !c->gameObject()->_live; });
     for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters})
@@ -457,6 +465,7 @@ void Scene::Teardown() {
         MarkDestroying(root);
         DestroyNow(root);
     }
+    SweepDestroyed();
     ProcessDestroyQueue();
     for (auto& m : _modules) m->OnSceneTeardown();
     _routines.Clear();

@@ -182,6 +182,7 @@ private:
     void ForgetBehaviour(Component* c);
     void ProcessDestroyQueue();
     void DestroyNow(GameObject* go);
+    void SweepDestroyed();
     void DestroyComponentNow(Component* c);
     void Compact();
     void MarkDestroying(GameObject* go);
@@ -200,6 +201,7 @@ private:
     std::vector<GameObject*> _destroyObjects;
     std::vector<Component*> _destroyComponents;
     bool _needsCompact = false;
+    bool _needsSweep = false;  // DestroyNow ran since the last SweepDestroyed
     bool _loading = false;
     int _suppressLive = 0;  // Instantiate builds the copy before any of its hooks run
     bool _tearingDown = false;
