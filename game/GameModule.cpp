@@ -23,6 +23,7 @@
 #include "game/services/Url.h"
 #include "game/ui/ActionCaption.h"
 #include "game/ui/Feedback.h"
+#include "game/ui/FirstHints.h"
 #include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
 #include "game/world/Barrier.h"
@@ -57,6 +58,7 @@ void RegisterGame() {
     ComponentRegistry::Register<HudLayout>("HudLayout");
     ComponentRegistry::Register<Feedback>("Feedback");
     ComponentRegistry::Register<ActionCaption>("ActionCaption");
+    ComponentRegistry::Register<FirstHints>("FirstHints");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
     ComponentRegistry::Register<Ladder>("Ladder");
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");

@@ -958,8 +958,17 @@ def game_canvas():
     return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
                          notice("FullHangar", "Your base is full!", "#ff9f1c"),
-                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), banner,
+                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), hints(), banner,
                          feedback()])
+
+
+def hints():
+    """The first-time hints: a plate above the middle of the screen that lets pointers through."""
+    return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
+                               image("#1d2340b0", 35, raycast=False),
+                               {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
+                                "conveyor": ref("Conveyor")}],
+               children=[label("Label", "", 32, "#ffffff")])
 
 
 def feedback():

@@ -423,4 +423,10 @@ TEST(Replays, EveryActionIsHeardAndTheCoinsAndTheRefusalAreShown) {
     EXPECT_EQ(notices.value("CoinsGained", 0), 2);  // the collection and the sale
     EXPECT_EQ(notices.value("AdvertNotReady", 0), 1);
     EXPECT_EQ(run.report["places"], NoPlaceTaken());  // sold
+    // The first-time hints, each shown once as its step came, and never again once done.
+    for (const char* hint : {"Hint1", "Hint2", "Hint3"}) EXPECT_EQ(notices.value(hint, 0), 1) << hint;
+    EXPECT_EQ(StoreOf(data)->GetInt("HintsDone", 0), 1);
+    Played again = Play(ReplayFile("feedback_tour.jsonl"), data.path(), {"--seconds", "2"});
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.report["noticesShown"].value("Hint1", 0), 0);
 }
