@@ -1,17 +1,25 @@
 // Cost of drawing frames at 1280 x 720 in a GLES 3.0 context, on its own Xvfb when there is no display.
 // BM_ShippedSceneRenderedFrame runs the game's scene as the windowed game does (simulation, drawing, swap);
+// BM_ShippedSceneQuality draws each simulated frame of that scene four ways in turn: with the settings the
+// renderer had before quality levels ("today"), at the default level, with a plain GLES 3.0 program
+// drawing the default frame's very triangles, and at the lowest level; it reports their ratios.
 // BM_RenderFrame draws a synthetic scene of 200 primitives, 40 world-space labels and a screen canvas.
 // "CPU" is the main thread's time; "Time" adds waiting for the (software) GPU at the swap.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "XvfbDisplay.h"
 #include "engine/assets/Resources.h"
@@ -21,17 +29,40 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProcessState.h"
+#include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferencesStore.h"
 #include "engine/render/CanvasPainter.h"
+#include "engine/render/Gl.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Joystick.h"
 #include "game/GameModule.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+// Counts the heap allocations of our code (the GL driver allocates with malloc, which is not counted).
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// GCC cannot see that these pair with the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -230,6 +261,283 @@ BENCHMARK(BM_ShippedSceneRenderedFrame)
     ->MinTime(2.0)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The renderer's settings before quality levels: every part at its finest mesh in both passes, every
+// opaque part casting, a 2048-texel map with 9 taps as far as the light reaches (70 m in the shipped
+// scene), 4x multisampling and no cap on the resolution.
+QualityBudget TodaysSettings() {
+    QualityBudget b;
+    b.shadows = true;
+    b.shadowDistance = 1e6f;
+    b.shadowMapSize = 2048;
+    b.shadowFilterTaps = 9;
+    b.minShadowCasterSize = 0.0f;
+    b.cullCastersToView = false;
+    b.coarseShadowMeshes = false;
+    b.msaaSamples = 4;
+    b.maxPixelsPerPoint = 0.0f;
+    b.maxShortSide = 0;
+    b.minDynamicScale = 1.0f;
+    b.detailPixels = 0.0f;
+    return b;
+}
+
+// The reference: a plain GLES 3.0 program that draws given triangles straight into the window (one
+// instanced draw per mesh, position and normal in, a lit colour out, depth test, no off-screen target).
+class PlainDraw {
+public:
+    bool Init(std::string* error) {
+        static const char* const kVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+uniform mat4 uViewProjection;
+out float vLight;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vLight = 0.4 + 0.6 * max(dot(normalize(mat3(model) * aNormal), vec3(0.35, 0.8, -0.45)), 0.0);
+    gl_Position = uViewProjection * model * vec4(aPosition, 1.0);
+}
+)";
+        static const char* const kFragment = R"(#version 300 es
+precision mediump float;
+in float vLight;
+out vec4 fragColor;
+void main() { fragColor = vec4(vec3(0.8, 0.75, 0.6) * vLight, 1.0); }
+)";
+        _program = gl::BuildProgram("plain", kVertex, kFragment, error);
+        if (!_program) return false;
+        _viewProjection = gl::Uniform(_program, "uViewProjection");
+        glGenBuffers(1, &_instances);
+        return true;
+    }
+    ~PlainDraw() {
+        for (auto& m : _meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        glDeleteBuffers(1, &_instances);
+        glDeleteProgram(_program);
+    }
+
+    void Draw(const std::vector<DrawnBatch>& batches, const Matrix4& viewProjection, int width, int height) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glClearColor(0.6f, 0.8f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUseProgram(_program);
+        gl::SetMatrix(_viewProjection, viewProjection);
+        _models.clear();
+        for (const DrawnBatch& b : batches) _models.insert(_models.end(), b.models.begin(), b.models.end());
+        glBindBuffer(GL_ARRAY_BUFFER, _instances);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_models.size() * sizeof(Matrix4)),
+                     _models.data(), GL_STREAM_DRAW);
+        size_t first = 0;
+        triangles = 0;
+        for (const DrawnBatch& b : batches) {
+            const Mesh& m = MeshFor(b.type, b.level);
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, _instances);
+            for (GLuint loc = 2; loc <= 5; ++loc)
+                glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4),
+                                      reinterpret_cast<void*>(first * sizeof(Matrix4) + (loc - 2) * 16));
+            glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_SHORT, nullptr,
+                                    static_cast<GLsizei>(b.models.size()));
+            triangles += static_cast<long long>(m.count / 3) * static_cast<long long>(b.models.size());
+            first += b.models.size();
+        }
+        glBindVertexArray(0);
+    }
+    long long triangles = 0;
+
+private:
+    struct Mesh {
+        PrimitiveType type;
+        int level;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    const Mesh& MeshFor(PrimitiveType type, int level) {
+        for (const Mesh& m : _meshes)
+            if (m.type == type && m.level == level) return m;
+        const MeshData& data = PrimitiveMesh(type, level);
+        Mesh m{type, level};
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        m.count = static_cast<GLsizei>(data.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, _instances);
+        for (GLuint loc = 2; loc <= 5; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+        glBindVertexArray(0);
+        _meshes.push_back(m);
+        return _meshes.back();
+    }
+
+    GLuint _program = 0, _instances = 0;
+    GLint _viewProjection = -1;
+    std::vector<Mesh> _meshes;
+    std::vector<Matrix4> _models;
+};
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr double kTriangleTarget = 150000, kLowestTriangleTarget = 60000, kLowestShortSideTarget = 720;
+constexpr double kPlainRatioTarget = 1.2, kTodayRatioTarget = 0.5;
+
+// Each simulated frame of the shipped scene drawn, in turn, with today's settings, at the default level,
+// as the plain program drawing the default frame's triangles, and at the lowest level: each with its own
+// renderer (so nothing is reallocated between them), each timed from the start of drawing to the end of
+// the swap with the GPU finished. The ratios are of the sums over the run, so load on the machine falls
+// on all four alike. allocs_per_frame counts the simulation and the default level's drawing.
+void BM_ShippedSceneQuality(benchmark::State& state) {
+    TimeControl::Reset();
+    ProcessState::ResetAll();
+    Application::ResetForNewProcess();
+    Log::SetConsoleEnabled(false);
+    game::RegisterGame();
+    Prefs::Close();
+    Application::SetHeadless(false);
+    GlWindow gl;
+    if (!gl.Open(state, Resources::ContentRoot())) return;
+    std::string error;
+    auto font = SdlFile::ReadFont(Resources::ContentRoot(), &error);
+    std::unique_ptr<Renderer> today, lowest;
+    if (font) today = Renderer::Create(*font, &error);
+    if (font) lowest = Renderer::Create(*font, &error);
+    PlainDraw plain;
+    if (!today || !lowest || !plain.Init(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SimulatedClock clock;
+    Runtime runtime(clock);
+    if (!runtime.LoadScene("scenes/Game.json", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const QualityBudget todays = TodaysSettings();
+    const QualityBudget defaults = QualitySettings::Of(QualitySettings::kDefault);
+    const QualityBudget least = QualitySettings::Of(QualityLevel::Lowest);
+    Joystick* stick = nullptr;
+    if (auto* go = runtime.scene()->FindByPath("MainCanvas/Controls/Joystick"))
+        stick = go->GetComponent<Joystick>();
+    long long frame = 0;
+    auto step = [&] {
+        if (stick) {
+            float a = static_cast<float>(frame) * 0.01f;
+            stick->SetKeyboardDirection({std::cos(a), std::sin(a)});
+        }
+        ++frame;
+        clock.Advance(1.0 / 60.0);
+        runtime.Frame();
+    };
+    std::vector<DrawnBatch> batches;
+    auto timed = [&](auto&& draw) {
+        const double t0 = WallSeconds();
+        draw();
+        gl.window->SwapBuffers();
+        glFinish();
+        return WallSeconds() - t0;
+    };
+    auto drawAll = [&](double* sums) {
+        QualitySettings::SetBudget(todays);
+        sums[0] += timed([&] { today->Render(runtime.scene(), gl.width, gl.height); });
+        QualitySettings::SetBudget(defaults);
+        const long long before = g_allocations.load();
+        sums[1] += timed([&] { gl.renderer->Render(runtime.scene(), gl.width, gl.height); });
+        sums[4] += static_cast<double>(g_allocations.load() - before);
+        sums[5] += static_cast<double>(g_allocations.load() - before);
+        gl.renderer->LastFrameBatches(batches);
+        const Camera* camera = Camera::MainOf(runtime.scene());
+        const Matrix4 vp =
+            camera ? camera->projectionMatrix() * camera->worldToCameraMatrix() : Matrix4(1.0f);
+        sums[2] += timed([&] { plain.Draw(batches, vp, gl.width, gl.height); });
+        QualitySettings::SetBudget(least);
+        sums[3] += timed([&] { lowest->Render(runtime.scene(), gl.width, gl.height); });
+    };
+    double warm[6] = {};
+    for (int i = 0; i < 120; ++i) {
+        step();
+        drawAll(warm);
+    }
+    double sums[6] = {};
+    long long frames = 0;
+    for (auto _ : state) {
+        const long long before = g_allocations.load();
+        step();
+        sums[4] += static_cast<double>(g_allocations.load() - before);
+        drawAll(sums);
+        ++frames;
+    }
+    QualitySettings::SetLevel(QualitySettings::kDefault);
+    const double n = static_cast<double>(std::max(1LL, frames));
+    state.counters["today_ms"] = sums[0] / n * 1e3;
+    state.counters["frame_ms"] = sums[1] / n * 1e3;
+    state.counters["plain_ms"] = sums[2] / n * 1e3;
+    state.counters["lowest_ms"] = sums[3] / n * 1e3;
+    state.counters["ratio_to_plain"] = sums[1] / std::max(1e-9, sums[2]);
+    state.counters["target_ratio_to_plain"] = kPlainRatioTarget;
+    state.counters["ratio_to_today"] = sums[1] / std::max(1e-9, sums[0]);
+    state.counters["target_ratio_to_today"] = kTodayRatioTarget;
+    const RenderStats& s = gl.renderer->stats();
+    state.counters["triangles"] = s.triangles;
+    state.counters["target_triangles"] = kTriangleTarget;
+    state.counters["shadow_triangles"] = s.shadowTriangles;
+    state.counters["plain_triangles"] = static_cast<double>(plain.triangles);
+    state.counters["today_triangles"] = today->stats().triangles;
+    state.counters["shadow_casters"] = s.shadowCasters;
+    state.counters["today_shadow_casters"] = today->stats().shadowCasters;
+    const RenderStats& low = lowest->stats();
+    state.counters["lowest_triangles"] = low.triangles;
+    state.counters["target_lowest_triangles"] = kLowestTriangleTarget;
+    state.counters["lowest_shadow_map"] = low.shadowMapSize;
+    state.counters["target_lowest_shadow_map"] = 0;
+    state.counters["lowest_short_side"] = std::min(lowest->sceneTargetWidth(), lowest->sceneTargetHeight());
+    state.counters["target_lowest_short_side"] = kLowestShortSideTarget;
+    state.counters["allocs_per_frame"] = sums[4] / n;
+    state.counters["drawing_allocs_per_frame"] = sums[5] / n;
+    state.counters["target_allocs_per_frame"] = 0;
+    state.SetLabel(std::to_string(gl.width) + "x" + std::to_string(gl.height) + ", scene target " +
+                   std::to_string(gl.renderer->sceneTargetWidth()) + "x" +
+                   std::to_string(gl.renderer->sceneTargetHeight()) + " (today " +
+                   std::to_string(today->sceneTargetWidth()) + "x" +
+                   std::to_string(today->sceneTargetHeight()) + ", " + std::to_string(today->samples()) +
+                   "x MSAA; default " + std::to_string(gl.renderer->samples()) + "x; lowest " +
+                   std::to_string(lowest->sceneTargetWidth()) + "x" +
+                   std::to_string(lowest->sceneTargetHeight()) + ")");
+    runtime.UnloadScene();
+    today.reset();
+    lowest.reset();
+}
+BENCHMARK(BM_ShippedSceneQuality)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_RenderFrame(benchmark::State& state) {
     RegisterEngine();

@@ -6,6 +6,7 @@
 
 #include "engine/render/FontAtlas.h"
 #include "engine/render/UiGeometry.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 
@@ -13,6 +14,8 @@ class Scene;
 class Camera;
 class GameObject;
 class Canvas;
+class Joystick;
+class LineRenderer;
 
 class CanvasPainter {
 public:
@@ -36,13 +39,23 @@ private:
     enum class Part { None, StickRing, StickKnob };
 
     void CollectJoysticks(Scene& scene);
+    void AddParts(const Joystick& stick);
+    void Meet(Joystick* stick);  // a stick seen while painting: known from now on
     Part PartOf(const GameObject* obj) const;
     void PaintTree(GameObject* obj, const Rect& parentRect, const PlaneMapping& m, Style style,
                    UiGeometry& out, bool isRoot);
     Rect RootRect(const Canvas& canvas) const;
 
     FontAtlas& _font;
+    // The scene's sticks, found once (see CollectJoysticks), and this frame's parts of the enabled ones.
+    std::vector<Ref<Joystick>> _sticks;
+    const Scene* _sticksOf = nullptr;
+    std::vector<Joystick*> _found;
     std::vector<std::pair<const GameObject*, Part>> _parts;
+    // Per-frame lists, kept for their capacity.
+    std::vector<Canvas*> _canvases, _screenRoots;
+    std::vector<std::pair<float, Canvas*>> _worldRoots;
+    std::vector<LineRenderer*> _lines;
     TextLayoutResult _layout;
     std::vector<Vector3> _points;
     int _elements = 0;

@@ -13,6 +13,12 @@ public:
     static Frustum FromMatrix(const Matrix4& viewProjection);
     // False only when the box lies wholly outside one plane (so a few boxes near corners pass).
     bool Intersects(const Bounds& box) const;
+    // The same volume with its far plane replaced by plane (xyz its inward unit normal, w its offset).
+    Frustum WithFarPlane(const Vector4& plane) const {
+        Frustum f = *this;
+        f._planes[5] = plane;
+        return f;
+    }
 
 private:
     std::array<Vector4, 6> _planes{};

@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -73,11 +74,26 @@ MeshData Box() {
     return std::move(b.mesh);
 }
 
-MeshData RoundedBox() {
+// A chord across an arc of `angle` radians on a circle of radius r misses the arc by this much.
+float ChordError(float r, float angle) {
+    return r * (1.0f - std::cos(angle * 0.5f));
+}
+
+// Subdivisions per level, finest first: segments around, and steps per quarter circle along the profile.
+constexpr std::array<int, kDetailLevels> kSegments = {32, 16, 10, 6};
+constexpr std::array<int, kDetailLevels> kSphereSteps = {12, 6, 4, 2};
+constexpr std::array<int, kDetailLevels> kCapsuleSteps = {8, 4, 2, 1};
+constexpr std::array<int, kDetailLevels> kRoundedArc = {4, 2, 1, 0};  // 0: a plain box
+
+MeshData RoundedBox(int kArc) {
+    const float r = kRoundedBoxRadius, inner = 0.5f - r;
+    if (kArc <= 0) {
+        MeshData box = Box();
+        box.error = (std::sqrt(3.0f) - 1.0f) * r;  // a sharp corner stands that far off the rounded one
+        return box;
+    }
     // Each face is a grid whose lines bunch up at the edges, placed so that once pushed onto the rounded
     // shell the edge arcs are split into equal angles.
-    const float r = kRoundedBoxRadius, inner = 0.5f - r;
-    constexpr int kArc = 4;
     std::vector<float> coords;
     for (int k = kArc; k >= 0; --k) coords.push_back(-(inner + r * std::tan(k * kPi / (4.0f * kArc))));
     for (int k = 0; k <= kArc; ++k) coords.push_back(inner + r * std::tan(k * kPi / (4.0f * kArc)));
@@ -102,6 +118,8 @@ MeshData RoundedBox() {
                        grid[static_cast<size_t>((j + 1) * n + i)]);
     }
     b.Finish();
+    // The corners bend both ways: a facet there misses the shell by about two edge chords.
+    b.mesh.error = 2.0f * ChordError(r, kPi / (2.0f * kArc));
     return std::move(b.mesh);
 }
 
@@ -151,43 +169,53 @@ void Hemisphere(std::vector<ProfilePoint>& out, float radius, float yCentre, boo
     }
 }
 
-MeshData Sphere() {
+// A round surface misses its shape by the chord error around plus the one along the profile.
+float RoundError(float r, int segments, int quarterSteps) {
+    return ChordError(r, 2.0f * kPi / static_cast<float>(segments)) +
+           (quarterSteps > 0 ? ChordError(r, kPi / (2.0f * static_cast<float>(quarterSteps))) : 0.0f);
+}
+
+MeshData Sphere(int segments, int steps) {
     Builder b;
     std::vector<ProfilePoint> profile;
-    Hemisphere(profile, 0.5f, 0.0f, true, 12);
+    Hemisphere(profile, 0.5f, 0.0f, true, steps);
     profile.pop_back();  // the equator is the first point of the lower half
-    Hemisphere(profile, 0.5f, 0.0f, false, 12);
-    Revolve(b, profile, 32);
+    Hemisphere(profile, 0.5f, 0.0f, false, steps);
+    Revolve(b, profile, segments);
     b.Finish();
+    b.mesh.error = RoundError(0.5f, segments, steps);
     return std::move(b.mesh);
 }
 
-MeshData Capsule() {
+MeshData Capsule(int segments, int steps) {
     Builder b;
     std::vector<ProfilePoint> profile;
-    Hemisphere(profile, 0.5f, 0.5f, true, 8);
-    Hemisphere(profile, 0.5f, -0.5f, false, 8);
-    Revolve(b, profile, 32);
+    Hemisphere(profile, 0.5f, 0.5f, true, steps);
+    Hemisphere(profile, 0.5f, -0.5f, false, steps);
+    Revolve(b, profile, segments);
     b.Finish();
+    b.mesh.error = RoundError(0.5f, segments, steps);
     return std::move(b.mesh);
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(int segments) {
     Builder b;
-    Revolve(b, {{0.5f, 1.0f, {1, 0}}, {0.5f, -1.0f, {1, 0}}}, 32);
-    Cap(b, 1.0f, 0.5f, 1.0f, 32);
-    Cap(b, -1.0f, 0.5f, -1.0f, 32);
+    Revolve(b, {{0.5f, 1.0f, {1, 0}}, {0.5f, -1.0f, {1, 0}}}, segments);
+    Cap(b, 1.0f, 0.5f, 1.0f, segments);
+    Cap(b, -1.0f, 0.5f, -1.0f, segments);
     b.Finish();
+    b.mesh.error = RoundError(0.5f, segments, 0);
     return std::move(b.mesh);
 }
 
-MeshData Cone() {
+MeshData Cone(int segments) {
     Builder b;
     // The side's normal leans up by the slope; the tip ring keeps it so the shading stays smooth.
     Vector2 n = glm::normalize(Vector2(1.0f, 0.5f));
-    Revolve(b, {{0.0f, 0.5f, n}, {0.5f, -0.5f, n}}, 32);
-    Cap(b, -0.5f, 0.5f, -1.0f, 32);
+    Revolve(b, {{0.0f, 0.5f, n}, {0.5f, -0.5f, n}}, segments);
+    Cap(b, -0.5f, 0.5f, -1.0f, segments);
     b.Finish();
+    b.mesh.error = RoundError(0.5f, segments, 0);
     return std::move(b.mesh);
 }
 
@@ -203,37 +231,55 @@ MeshData Plane() {
 
 }  // namespace
 
-MeshData BuildPrimitive(PrimitiveType type) {
+MeshData BuildPrimitive(PrimitiveType type, int level) {
+    const size_t l = static_cast<size_t>(std::clamp(level, 0, kDetailLevels - 1));
     switch (type) {
         case PrimitiveType::Box:
             return Box();
         case PrimitiveType::Sphere:
-            return Sphere();
+            return Sphere(kSegments[l], kSphereSteps[l]);
         case PrimitiveType::Capsule:
-            return Capsule();
+            return Capsule(kSegments[l], kCapsuleSteps[l]);
         case PrimitiveType::Cylinder:
-            return Cylinder();
+            return Cylinder(kSegments[l]);
         case PrimitiveType::Cone:
-            return Cone();
+            return Cone(kSegments[l]);
         case PrimitiveType::Plane:
             return Plane();
         case PrimitiveType::RoundedBox:
-            return RoundedBox();
+            return RoundedBox(kRoundedArc[l]);
         case PrimitiveType::Count:
             break;
     }
     return Box();
 }
 
-const MeshData& PrimitiveMesh(PrimitiveType type) {
-    static std::array<MeshData, static_cast<size_t>(PrimitiveType::Count)> meshes;
-    static std::array<bool, static_cast<size_t>(PrimitiveType::Count)> built{};
-    size_t i = static_cast<size_t>(type) < meshes.size() ? static_cast<size_t>(type) : 0;
-    if (!built[i]) {
-        meshes[i] = BuildPrimitive(static_cast<PrimitiveType>(i));
-        built[i] = true;
+bool HasOwnMesh(PrimitiveType type, int level) {
+    if (level == 0) return true;
+    return type != PrimitiveType::Box && type != PrimitiveType::Plane && level > 0 && level < kDetailLevels;
+}
+
+const MeshData& PrimitiveMesh(PrimitiveType type, int level) {
+    constexpr size_t kTypes = static_cast<size_t>(PrimitiveType::Count);
+    static std::array<std::array<MeshData, kDetailLevels>, kTypes> meshes;
+    static std::array<std::array<bool, kDetailLevels>, kTypes> built{};
+    const size_t t = static_cast<size_t>(type) < kTypes ? static_cast<size_t>(type) : 0;
+    level = std::clamp(level, 0, kDetailLevels - 1);
+    if (!HasOwnMesh(static_cast<PrimitiveType>(t), level)) level = 0;
+    const size_t l = static_cast<size_t>(level);
+    if (!built[t][l]) {
+        meshes[t][l] = BuildPrimitive(static_cast<PrimitiveType>(t), level);
+        built[t][l] = true;
     }
-    return meshes[i];
+    return meshes[t][l];
+}
+
+int DetailLevel(PrimitiveType type, float unitsToPixels, float tolerancePixels) {
+    if (!(tolerancePixels > 0.0f) || !(unitsToPixels >= 0.0f)) return 0;
+    for (int level = kDetailLevels - 1; level > 0; --level)
+        if (HasOwnMesh(type, level) && PrimitiveMesh(type, level).error * unitsToPixels <= tolerancePixels)
+            return level;
+    return 0;
 }
 
 }  // namespace engine

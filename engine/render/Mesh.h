@@ -1,6 +1,7 @@
 #pragma once
 // Procedural meshes: the primitives every model in the game is built from. Built once on the CPU and
-// shared; the renderer uploads each once.
+// shared; the renderer uploads each once. The round ones come in kDetailLevels subdivisions, 0 the finest;
+// the flat-sided ones (Box, Plane) have one shape that every level shares.
 //
 // Sizes (local units, centred on the origin, y up):
 //   Box, RoundedBox  1 x 1 x 1 (RoundedBox edges rounded with radius 0.12)
@@ -47,10 +48,19 @@ struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<uint16_t> indices;  // triangles
     Bounds bounds;
+    // How far (local units) the facets may stray from the smooth shape they stand for; 0 when exact.
+    float error = 0.0f;
 };
 
-// The shared mesh of a primitive (built on first use).
-const MeshData& PrimitiveMesh(PrimitiveType type);
-MeshData BuildPrimitive(PrimitiveType type);
+constexpr int kDetailLevels = 4;
+
+// The shared mesh of a primitive at a level of detail (built on first use; levels out of range clamp).
+const MeshData& PrimitiveMesh(PrimitiveType type, int level = 0);
+MeshData BuildPrimitive(PrimitiveType type, int level = 0);
+// The coarsest level whose error, times unitsToPixels (target pixels per local unit where the part
+// stands), stays within tolerancePixels. A tolerance of 0 or less always gives level 0.
+int DetailLevel(PrimitiveType type, float unitsToPixels, float tolerancePixels);
+// Levels that draw the very same mesh as a finer one share its number (Box and Plane are always 0).
+bool HasOwnMesh(PrimitiveType type, int level);
 
 }  // namespace engine

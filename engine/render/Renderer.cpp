@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
@@ -25,6 +27,16 @@ constexpr float kShadowCasterReach = 80.0f;  // metres towards the sun that can 
 
 Vector3 Linear(const Color& c) {
     return gl::ToLinear(c);
+}
+
+// The longest axis of a transform: how much its mesh's local units grow in the world.
+float MaxAxisScale(const Matrix4& m) {
+    return std::sqrt(std::max({math::SqrMagnitude(Vector3(m[0])), math::SqrMagnitude(Vector3(m[1])),
+                               math::SqrMagnitude(Vector3(m[2]))}));
+}
+
+PrimitiveType MeshOf(const MeshRenderer& r) {
+    return static_cast<int>(r.mesh) < static_cast<int>(PrimitiveType::Count) ? r.mesh : PrimitiveType::Box;
 }
 
 }  // namespace
@@ -59,7 +71,7 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
             gl::Uniform(p, "uAmbientGround"),  gl::Uniform(p, "uCameraPosition"),
             gl::Uniform(p, "uFogColor"),       gl::Uniform(p, "uFog"),
             gl::Uniform(p, "uShadowMap"),      gl::Uniform(p, "uShadowTexel"),
-            gl::Uniform(p, "uShadowStrength")};
+            gl::Uniform(p, "uShadowStrength"), gl::Uniform(p, "uShadowTaps")};
     p = _programs.sky;
     _sky = {gl::Uniform(p, "uInverseViewProjection"),
             gl::Uniform(p, "uSkyTop"),
@@ -72,32 +84,36 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     _uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
 
     glGenBuffers(1, &_instanceBuffer);
-    for (size_t i = 0; i < _meshes.size(); ++i) {
-        const MeshData& data = PrimitiveMesh(static_cast<PrimitiveType>(i));
-        GpuMesh& m = _meshes[i];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        m.indexCount = static_cast<GLsizei>(data.indices.size());
-        glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-        for (GLuint loc = 2; loc <= 7; ++loc) {
-            glEnableVertexAttribArray(loc);
-            glVertexAttribDivisor(loc, 1);
+    for (int t = 0; t < static_cast<int>(PrimitiveType::Count); ++t)
+        for (int level = 0; level < kDetailLevels; ++level) {
+            const auto type = static_cast<PrimitiveType>(t);
+            if (!HasOwnMesh(type, level)) continue;
+            const MeshData& data = PrimitiveMesh(type, level);
+            GpuMesh& m = _meshes[static_cast<size_t>(Slot(type, level))];
+            glGenVertexArrays(1, &m.vao);
+            glBindVertexArray(m.vao);
+            glGenBuffers(1, &m.vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                         data.vertices.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+            glGenBuffers(1, &m.ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
+                         GL_STATIC_DRAW);
+            m.indexCount = static_cast<GLsizei>(data.indices.size());
+            glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+            for (GLuint loc = 2; loc <= 7; ++loc) {
+                glEnableVertexAttribArray(loc);
+                glVertexAttribDivisor(loc, 1);
+            }
         }
-    }
 
     glGenVertexArrays(1, &_uiVao);
     glBindVertexArray(_uiVao);
@@ -132,9 +148,26 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kAtlasSize, FontAtlas::kAtlasSize, 0, GL_RED,
                  GL_UNSIGNED_BYTE, nullptr);
 
+    // A map of the largest size any level uses, made once, so a device that cannot have one says so here.
+    if (!EnsureShadowMap(QualitySettings::Of(QualityLevel::High).shadowMapSize)) {
+        if (error) *error = "the shadow map framebuffer is incomplete";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
+    return true;
+}
+
+bool Renderer::EnsureShadowMap(int size) {
+    if (size == _shadowMapSize) return true;
+    glDeleteTextures(1, &_shadowTexture);
+    glDeleteFramebuffers(1, &_shadowFbo);
+    _shadowTexture = _shadowFbo = 0;
+    _shadowMapSize = 0;
+    if (size <= 0) return true;
     glGenTextures(1, &_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, size, size);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -147,17 +180,21 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        if (error) *error = "the shadow map framebuffer is incomplete";
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        glDeleteTextures(1, &_shadowTexture);
+        glDeleteFramebuffers(1, &_shadowFbo);
+        _shadowTexture = _shadowFbo = 0;
         return false;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
+    _shadowMapSize = size;
     return true;
 }
 
 Renderer::~Renderer() {
     for (GpuMesh& m : _meshes) {
+        if (!m.vao) continue;
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
@@ -185,13 +222,14 @@ void Renderer::DeleteTarget() {
     _msaaFbo = _msaaColor = _msaaDepth = _resolveFbo = _resolveColor = _resolveDepth = 0;
 }
 
-void Renderer::EnsureTarget(int width, int height) {
-    if (width == _targetWidth && height == _targetHeight && _resolveFbo) return;
+void Renderer::EnsureTarget(int width, int height, int samples) {
+    samples = std::min(samples, _maxSamples);
+    if (samples < 2) samples = 0;
+    if (width == _targetWidth && height == _targetHeight && samples == _samples && _resolveFbo) return;
     DeleteTarget();
     _targetWidth = width;
     _targetHeight = height;
-    _samples = std::min(4, _maxSamples);
-    if (_samples < 2) _samples = 0;
+    _samples = samples;
 
     glGenFramebuffers(1, &_resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
@@ -220,7 +258,7 @@ void Renderer::EnsureTarget(int width, int height) {
         Log::Warning("Multisampled scene target unavailable; drawing without multisampling");
         _targetWidth = 0;
         _maxSamples = 0;
-        EnsureTarget(width, height);
+        EnsureTarget(width, height, 0);
     }
 }
 
@@ -235,17 +273,23 @@ void Renderer::Draw(GLenum mode, GLsizei count, GLenum type, GLsizei instances) 
     _stats.triangles += count / 3 * instances;
 }
 
-void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection) {
+void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection,
+                      const QualityBudget& q) {
     for (auto& b : _buckets) b.clear();
     _transparent.clear();
     _instances.clear();
     _opaqueRanges.clear();
     _transparentRanges.clear();
     _shadowRanges.clear();
+    _receiversBottom = std::numeric_limits<float>::infinity();
     RenderSet* set = RenderSet::Of(&scene);
     if (!set) return;
     const Frustum frustum = Frustum::FromMatrix(viewProjection);
     const Vector3 eye = camera.transform()->position();
+    // Target pixels per metre at one metre from the eye.
+    const float tanHalf = std::tan(math::Clamp(camera.fieldOfView, 1.0f, 179.0f) * 0.5f * math::Deg2Rad);
+    const float focal = static_cast<float>(_targetHeight) / (2.0f * tanHalf);
+    const float nearest = std::max(camera.nearClipPlane, 1e-3f);
     for (MeshRenderer* r : set->meshRenderers) {
         if (!r->isActiveAndEnabled()) continue;
         Bounds b = r->worldBounds();
@@ -253,8 +297,9 @@ void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewPro
             ++_stats.culled;
             continue;
         }
+        const Matrix4& model = r->transform()->localToWorldMatrix();
         Instance inst;
-        std::memcpy(inst.model, &r->transform()->localToWorldMatrix()[0][0], sizeof inst.model);
+        std::memcpy(inst.model, &model[0][0], sizeof inst.model);
         Vector3 c = Linear(r->material.color), e = Linear(r->material.emissive);
         inst.color[0] = c.x;
         inst.color[1] = c.y;
@@ -264,35 +309,45 @@ void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewPro
         inst.emissive[1] = e.y;
         inst.emissive[2] = e.z;
         inst.emissive[3] = math::Clamp01(r->material.shininess);
-        int mesh = static_cast<int>(r->mesh) < static_cast<int>(PrimitiveType::Count)
-                       ? static_cast<int>(r->mesh)
-                       : 0;
+        const PrimitiveType type = MeshOf(*r);
+        int level = 0;
+        if (q.detailPixels > 0.0f) {
+            // The nearest point of the part decides: a big thing close by keeps its finest mesh.
+            const float distance =
+                std::max(nearest, glm::length(b.center() - eye) - glm::length(b.extents()));
+            level = DetailLevel(type, MaxAxisScale(model) * focal / distance, q.detailPixels);
+        }
+        const int slot = Slot(type, level);
         if (inst.color[3] < 0.999f) {
-            _transparent.push_back({math::SqrMagnitude(b.center() - eye), {mesh, inst}});
+            _transparent.push_back(
+                {math::SqrMagnitude(b.center() - eye), static_cast<int>(_transparent.size()), slot, inst});
         } else {
-            _buckets[static_cast<size_t>(mesh)].push_back(inst);
+            _buckets[static_cast<size_t>(slot)].push_back(inst);
+            _receiversBottom = std::min(_receiversBottom, b.min.y);
         }
         ++_stats.instances;
     }
     FlushBuckets(_opaqueRanges);
     // See-through things are drawn far to near; neighbours with the same mesh still share a draw.
-    std::stable_sort(_transparent.begin(), _transparent.end(),
-                     [](auto& a, auto& b) { return a.first > b.first; });
-    for (auto& [d, item] : _transparent) {
-        if (_transparentRanges.empty() || _transparentRanges.back().mesh != item.first ||
+    // Ties keep the order they were enabled in (std::stable_sort would allocate a buffer every frame).
+    std::sort(_transparent.begin(), _transparent.end(), [](const SeeThrough& a, const SeeThrough& b) {
+        return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
+    });
+    for (const SeeThrough& item : _transparent) {
+        if (_transparentRanges.empty() || _transparentRanges.back().mesh != item.slot ||
             _transparentRanges.back().count >= static_cast<size_t>(kMaxInstancesPerDraw))
-            _transparentRanges.push_back({item.first, _instances.size(), 0});
-        _instances.push_back(item.second);
+            _transparentRanges.push_back({item.slot, _instances.size(), 0});
+        _instances.push_back(item.instance);
         ++_transparentRanges.back().count;
     }
 }
 
-bool Renderer::PrepareShadows(const Camera& camera, const Light& light) {
+bool Renderer::PrepareShadows(const Camera& camera, const Light& light, float distance, int mapSize) {
     const Transform* lt = light.transform();
     Vector3 dir = math::Normalized(lt->forward());
-    if (math::SqrMagnitude(dir) < 0.5f) return false;
+    if (math::SqrMagnitude(dir) < 0.5f || mapSize <= 0) return false;
     const float nearD = camera.nearClipPlane;
-    const float farD = std::min(camera.farClipPlane, light.shadowDistance);
+    const float farD = std::min(camera.farClipPlane, distance);
     if (farD <= nearD) return false;
     const Transform* ct = camera.transform();
     const Vector3 pos = ct->position(), fwd = ct->forward(), right = ct->right(), up = ct->up();
@@ -312,7 +367,7 @@ bool Renderer::PrepareShadows(const Camera& camera, const Light& light) {
     radius = std::ceil(radius);
     const Vector3 upHint = std::fabs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
     const Matrix4 rotation = glm::lookAtLH(Vector3(0.0f), dir, upHint);
-    const float texel = 2.0f * radius / static_cast<float>(kShadowMapSize);
+    const float texel = 2.0f * radius / static_cast<float>(mapSize);
     Vector3 lc = Vector3(rotation * Vector4(centre, 1.0f));
     lc.x = std::floor(lc.x / texel) * texel;
     lc.y = std::floor(lc.y / texel) * texel;
@@ -328,29 +383,58 @@ bool Renderer::PrepareShadows(const Camera& camera, const Light& light) {
     return true;
 }
 
-void Renderer::GatherCasters(Scene& scene) {
+void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& viewProjection,
+                             const Light& light, float distance, const QualityBudget& q) {
     RenderSet* set = RenderSet::Of(&scene);
     if (!set) return;
-    const Frustum frustum = Frustum::FromMatrix(_lightViewProjection);
+    const Frustum lightView = Frustum::FromMatrix(_lightViewProjection);
+    // Where shadows can be seen: the view, out to the shadow distance.
+    const Transform* ct = camera.transform();
+    const Vector3 fwd = math::Normalized(ct->forward());
+    const Frustum receivers = Frustum::FromMatrix(viewProjection)
+                                  .WithFarPlane(Vector4(-fwd, glm::dot(fwd, ct->position()) + distance));
+    const Vector3 dir = math::Normalized(light.transform()->forward());
+    const bool anyReceivers = std::isfinite(_receiversBottom);
     for (auto& b : _buckets) b.clear();
     for (MeshRenderer* r : set->meshRenderers) {
         if (!r->castShadows || !r->isActiveAndEnabled() || r->material.color.a < 0.999f) continue;
-        if (!frustum.Intersects(r->worldBounds())) continue;
+        const Bounds b = r->worldBounds();
+        const Vector3 size = b.max - b.min;
+        if (std::max({size.x, size.y, size.z}) < q.minShadowCasterSize) {
+            ++_stats.smallCasters;
+            continue;
+        }
+        if (!lightView.Intersects(b)) continue;
+        if (q.cullCastersToView) {
+            // The shadow runs from the part along the light down to the lowest thing drawn; the box
+            // around that sweep must reach into the view.
+            float reach = kShadowCasterReach;
+            if (dir.y < -0.05f) reach = std::clamp((b.max.y - _receiversBottom) / -dir.y, 0.0f, reach);
+            const Vector3 shift = dir * reach;
+            const Bounds swept{glm::min(b.min, b.min + shift), glm::max(b.max, b.max + shift)};
+            if (!anyReceivers || !receivers.Intersects(swept)) {
+                ++_stats.castersOutOfView;
+                continue;
+            }
+        }
+        const Matrix4& model = r->transform()->localToWorldMatrix();
         Instance inst;
-        std::memcpy(inst.model, &r->transform()->localToWorldMatrix()[0][0], sizeof inst.model);
+        std::memcpy(inst.model, &model[0][0], sizeof inst.model);
         std::memset(inst.color, 0, sizeof inst.color);
         std::memset(inst.emissive, 0, sizeof inst.emissive);
-        int mesh = static_cast<int>(r->mesh) < static_cast<int>(PrimitiveType::Count)
-                       ? static_cast<int>(r->mesh)
-                       : 0;
-        _buckets[static_cast<size_t>(mesh)].push_back(inst);
+        const PrimitiveType type = MeshOf(*r);
+        // Never the finest mesh: the map's filter blurs an edge over a couple of texels, more than a facet.
+        const int level = q.coarseShadowMeshes && _shadowTexel > 0
+                              ? std::max(1, DetailLevel(type, MaxAxisScale(model) / _shadowTexel, 2.0f))
+                              : 0;
+        _buckets[static_cast<size_t>(Slot(type, level))].push_back(inst);
         ++_stats.shadowCasters;
     }
     FlushBuckets(_shadowRanges);
 }
 
 void Renderer::FlushBuckets(std::vector<Range>& ranges) {
-    for (int m = 0; m < static_cast<int>(PrimitiveType::Count); ++m) {
+    for (int m = 0; m < kMeshSlots; ++m) {
         auto& bucket = _buckets[static_cast<size_t>(m)];
         for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
             size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
@@ -360,6 +444,26 @@ void Renderer::FlushBuckets(std::vector<Range>& ranges) {
         }
         bucket.clear();
     }
+}
+
+void Renderer::LastFrameBatches(std::vector<DrawnBatch>& out) const {
+    out.clear();
+    auto add = [&](const std::vector<Range>& ranges, bool shadow) {
+        for (const Range& r : ranges) {
+            DrawnBatch batch;
+            batch.type = static_cast<PrimitiveType>(r.mesh / kDetailLevels);
+            batch.level = r.mesh % kDetailLevels;
+            batch.shadowPass = shadow;
+            for (size_t i = r.first; i < r.first + r.count; ++i) {
+                Matrix4 m;
+                std::memcpy(&m[0][0], _instances[i].model, sizeof _instances[i].model);
+                batch.models.push_back(m);
+            }
+            out.push_back(std::move(batch));
+        }
+    };
+    add(_opaqueRanges, false);
+    add(_shadowRanges, true);
 }
 
 void Renderer::DrawInstances(const std::vector<Range>& ranges) {
@@ -434,9 +538,15 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     _stats = {};
     windowWidth = std::max(1, windowWidth);
     windowHeight = std::max(1, windowHeight);
-    const int rw = std::clamp(Screen::renderWidth(), 1, kMaxTargetSide);
-    const int rh = std::clamp(Screen::renderHeight(), 1, kMaxTargetSide);
-    EnsureTarget(rw, rh);
+    const QualityBudget& q = QualitySettings::current();
+    const int fps = Application::targetFrameRate();
+    _dynamic.Update(Time::unscaledDeltaTime(), fps > 0 ? 1.0f / static_cast<float>(fps) : 0.0f,
+                    q.minDynamicScale);
+    const TargetSize size = CappedTargetSize(Screen::renderWidth(), Screen::renderHeight(), windowWidth,
+                                             Screen::pixelsPerPoint(), q, _dynamic.scale());
+    const int rw = std::min(size.width, kMaxTargetSide);
+    const int rh = std::min(size.height, kMaxTargetSide);
+    EnsureTarget(rw, rh, q.msaaSamples);
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
@@ -455,9 +565,12 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     Matrix4 viewProjection(1.0f);
     if (camera) {
         viewProjection = camera->projectionMatrix() * camera->worldToCameraMatrix();
-        Gather(*scene, *camera, viewProjection);
-        _shadowsOn = light && light->shadows && light->shadowStrength > 0 && PrepareShadows(*camera, *light);
-        if (_shadowsOn) GatherCasters(*scene);
+        Gather(*scene, *camera, viewProjection, q);
+        const float shadowDistance = light ? std::min(light->shadowDistance, q.shadowDistance) : 0.0f;
+        _shadowsOn = q.shadows && light && light->shadows && light->shadowStrength > 0 &&
+                     EnsureShadowMap(q.shadowMapSize) && _shadowMapSize > 0 &&
+                     PrepareShadows(*camera, *light, shadowDistance, _shadowMapSize);
+        if (_shadowsOn) GatherCasters(*scene, *camera, viewProjection, *light, shadowDistance, q);
 
         glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
         const size_t bytes = _instances.size() * sizeof(Instance);
@@ -473,7 +586,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
 
         if (_shadowsOn) {
             glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-            glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+            glViewport(0, 0, _shadowMapSize, _shadowMapSize);
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
             glEnable(GL_DEPTH_TEST);
@@ -484,10 +597,15 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
             glPolygonOffset(1.5f, 3.0f);
             glUseProgram(_programs.shadow);
             gl::SetMatrix(_shadowViewProjection, _lightViewProjection);
+            const int before = _stats.triangles;
             DrawInstances(_shadowRanges);
+            _stats.shadowTriangles = _stats.triangles - before;
+            _stats.shadowMapSize = _shadowMapSize;
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
     }
+    // No shadows at this level: the map's memory goes too.
+    if (!q.shadows) EnsureShadowMap(0);
 
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, rw, rh);
@@ -520,8 +638,10 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, _shadowTexture);
         glActiveTexture(GL_TEXTURE0);
-        glUniform2f(_lit.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+        const float texel = _shadowMapSize > 0 ? 1.0f / static_cast<float>(_shadowMapSize) : 0.0f;
+        glUniform2f(_lit.shadowTexel, texel, texel);
         glUniform1f(_lit.shadowStrength, _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f);
+        glUniform1i(_lit.shadowTaps, q.shadowFilterTaps);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);

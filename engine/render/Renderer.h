@@ -1,19 +1,23 @@
 #pragma once
-// Draws a scene with GLES 3.0: the sun's shadow map, the sky, every MeshRenderer lit and instanced by mesh,
-// line renderers and world-space canvases into an offscreen target of the render resolution
-// (Screen::renderWidth/Height, multisampled where the device can), scaled to the window; then the screen
-// canvases on top at the window's own resolution, so text stays sharp when the scene is drawn smaller.
+// Draws a scene with GLES 3.0: the sun's shadow map, the sky, every MeshRenderer lit and instanced by mesh
+// and level of detail, line renderers and world-space canvases into an offscreen target of the render
+// resolution (Screen::renderWidth/Height within the quality budget's caps and dynamic resolution,
+// multisampled as the budget says), scaled to the window; then the screen canvases on top at the window's
+// own resolution, so text stays sharp when the scene is drawn smaller. QualitySettings::current() is read
+// every frame: shadow distance, map size and filter, which parts cast, multisampling, detail.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/UiGeometry.h"
 
@@ -34,10 +38,22 @@ public:
 
 struct RenderStats {
     int drawCalls = 0;
-    int triangles = 0;
-    int instances = 0;  // mesh renderers drawn in the main pass
-    int culled = 0;     // mesh renderers outside the view
+    int triangles = 0;        // every pass
+    int shadowTriangles = 0;  // of those, the shadow map's
+    int instances = 0;        // mesh renderers drawn in the main pass
+    int culled = 0;           // mesh renderers outside the view
     int shadowCasters = 0;
+    int smallCasters = 0;      // parts below the budget's caster size, left out of the shadow map
+    int castersOutOfView = 0;  // casters whose shadow could not fall inside the view
+    int shadowMapSize = 0;     // 0: no shadow map this frame
+};
+
+// One batch of the last frame (main pass or shadow map): a mesh and where its instances stood.
+struct DrawnBatch {
+    PrimitiveType type = PrimitiveType::Box;
+    int level = 0;
+    bool shadowPass = false;
+    std::vector<Matrix4> models;
 };
 
 class Renderer {
@@ -57,11 +73,13 @@ public:
     int sceneTargetWidth() const { return _targetWidth; }
     int sceneTargetHeight() const { return _targetHeight; }
     int samples() const { return _samples; }
+    float dynamicScale() const { return _dynamic.scale(); }
     FontAtlas& font() { return _font; }
+    // The last frame's opaque and shadow batches with their instances' matrices (allocates: for comparisons).
+    void LastFrameBatches(std::vector<DrawnBatch>& out) const;
 
     // Instanced batches are split at this many instances.
     static constexpr int kMaxInstancesPerDraw = 4096;
-    static constexpr int kShadowMapSize = 2048;
 
 private:
     Renderer() = default;
@@ -84,11 +102,16 @@ private:
         GLuint lit = 0, shadow = 0, sky = 0, ui = 0;
     };
 
-    void EnsureTarget(int width, int height);
-    void DeleteTarget();  // the off-screen target's framebuffers and buffers
-    void Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection);
-    bool PrepareShadows(const Camera& camera, const Light& light);
-    void GatherCasters(Scene& scene);
+    static constexpr int kMeshSlots = static_cast<int>(PrimitiveType::Count) * kDetailLevels;
+    static int Slot(PrimitiveType type, int level) { return static_cast<int>(type) * kDetailLevels + level; }
+
+    void EnsureTarget(int width, int height, int samples);
+    void DeleteTarget();             // the off-screen target's framebuffers and buffers
+    bool EnsureShadowMap(int size);  // size 0 frees it
+    void Gather(Scene& scene, const Camera& camera, const Matrix4& viewProjection, const QualityBudget& q);
+    bool PrepareShadows(const Camera& camera, const Light& light, float distance, int mapSize);
+    void GatherCasters(Scene& scene, const Camera& camera, const Matrix4& viewProjection, const Light& light,
+                       float distance, const QualityBudget& q);
     void DrawInstances(const std::vector<Range>& ranges);
     // Moves every mesh bucket into the instance list as draws of at most kMaxInstancesPerDraw.
     void FlushBuckets(std::vector<Range>& ranges);
@@ -101,7 +124,7 @@ private:
 
     struct LitUniforms {
         GLint viewProjection, shadowMatrix, normalOffset, sunDirection, sunColor, ambientSky, ambientGround,
-            cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength;
+            cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength, shadowTaps;
     };
     struct SkyUniforms {
         GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor;
@@ -111,17 +134,19 @@ private:
     LitUniforms _lit{};
     SkyUniforms _sky{};
     GLint _shadowViewProjection = -1, _uiMatrix = -1, _uiAtlas = -1;
-    std::array<GpuMesh, static_cast<size_t>(PrimitiveType::Count)> _meshes{};
+    std::array<GpuMesh, kMeshSlots> _meshes{};  // by Slot(); levels without a mesh of their own stay empty
     GLuint _instanceBuffer = 0;
     size_t _instanceCapacity = 0;
     GLuint _uiVao = 0, _uiVbo = 0, _uiIbo = 0;
     GLuint _skyVao = 0;
     GLuint _atlasTexture = 0;
     GLuint _shadowTexture = 0, _shadowFbo = 0;
+    int _shadowMapSize = 0;
     // Offscreen scene target: multisampled colour and depth, resolved into a single-sample buffer.
     GLuint _msaaFbo = 0, _msaaColor = 0, _msaaDepth = 0;
     GLuint _resolveFbo = 0, _resolveColor = 0, _resolveDepth = 0;
     int _targetWidth = 0, _targetHeight = 0, _samples = 0, _maxSamples = 0;
+    DynamicResolution _dynamic;
 
     FontAtlas _font;
     std::unique_ptr<CanvasPainter> _painter;
@@ -130,12 +155,19 @@ private:
 
     // Per-frame scratch, kept for its capacity.
     std::vector<Instance> _instances;
-    std::array<std::vector<Instance>, static_cast<size_t>(PrimitiveType::Count)> _buckets;
-    std::vector<std::pair<float, std::pair<int, Instance>>> _transparent;
+    std::array<std::vector<Instance>, kMeshSlots> _buckets;
+    struct SeeThrough {
+        float distance;  // squared, from the eye
+        int order;
+        int slot;
+        Instance instance;
+    };
+    std::vector<SeeThrough> _transparent;
     std::vector<Range> _opaqueRanges, _transparentRanges, _shadowRanges;
     Matrix4 _lightViewProjection{1.0f};
     Matrix4 _shadowMatrix{1.0f};
-    float _shadowTexel = 0.0f;  // world metres per shadow-map texel
+    float _shadowTexel = 0.0f;      // world metres per shadow-map texel
+    float _receiversBottom = 0.0f;  // the lowest point of what the main pass draws: where shadows end
     bool _shadowsOn = false;
 };
 

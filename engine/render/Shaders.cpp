@@ -65,18 +65,30 @@ uniform vec3 uFog;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 uniform float uShadowStrength;
+uniform int uShadowTaps;
 out vec4 fragColor;
 )" ZORB_ENCODE R"(
 float Shadow() {
     if (uShadowStrength <= 0.0) return 1.0;
     vec3 p = vShadow;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    // 3 x 3 taps of the hardware's 2 x 2 comparison filter: a soft, stable edge.
+    // Taps of the hardware's 2 x 2 comparison filter: 3 x 3 is the softest and most stable edge, 2 x 2
+    // half a texel apart nearly as good, one tap the cheapest.
     float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
-    return mix(1.0, sum / 9.0, uShadowStrength);
+    if (uShadowTaps >= 9) {
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x)
+                sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
+        sum /= 9.0;
+    } else if (uShadowTaps >= 4) {
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                sum += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * uShadowTexel, p.z));
+        sum *= 0.25;
+    } else {
+        sum = texture(uShadowMap, p);
+    }
+    return mix(1.0, sum, uShadowStrength);
 }
 void main() {
     vec3 n = normalize(vNormal);

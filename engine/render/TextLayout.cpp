@@ -73,8 +73,11 @@ void LayoutText(FontAtlas& font, const std::vector<TextRun>& runs, float fontSiz
     const float scale = fontSize / static_cast<float>(FontAtlas::kBasePixelHeight);
 
     // Characters of every run, with an explicit break between the runs' lines.
-    std::vector<Char> chars;
-    std::vector<uint32_t> codes;
+    // Scratch kept between calls: labels are laid out every drawn frame.
+    thread_local std::vector<Char> chars;
+    thread_local std::vector<uint32_t> codes;
+    chars.clear();
+    codes.clear();
     int line = 0;
     for (const TextRun& run : runs) {
         while (line < run.line) {
@@ -87,7 +90,8 @@ void LayoutText(FontAtlas& font, const std::vector<TextRun>& runs, float fontSiz
     }
 
     // Greedy wrapping at spaces; a word wider than the rectangle stays whole on its own line.
-    std::vector<Line> lines;
+    thread_local std::vector<Line> lines;
+    lines.clear();
     const float maxWidth = rect.width > 0 ? rect.width : 1e30f;
     const float space = font.Get(' ').advance * scale;
     size_t begin = 0;

@@ -91,7 +91,8 @@ void UiGeometry::Ribbon(const std::vector<Vector3>& points, float width, const V
     const float half = width * 0.5f;
     // No edge along the strip, anti-aliased edges across it.
     const Vector4 shape(1e9f, half, 0.0f, 0.0f);
-    std::vector<Vector3> sides(points.size());
+    std::vector<Vector3>& sides = _sides;
+    sides.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
         Vector3 tangent = points[std::min(i + 1, points.size() - 1)] - points[i > 0 ? i - 1 : 0];
         Vector3 side = glm::cross(tangent, eye - points[i]);

@@ -53,6 +53,8 @@ public:
 private:
     void Shape(const PlaneMapping& m, const Rect& r, float radius, float w, float pad, const Color& color);
     void Quad(const UiVertex& a, const UiVertex& b, const UiVertex& c, const UiVertex& d);
+
+    std::vector<Vector3> _sides;  // Ribbon's scratch, kept for its capacity
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@ namespace game {
 engine::ProcessStatic<bool> ProjectQualitySettings::isQuitting{false, "ProjectQualitySettings.isQuitting"};
 
 void ProjectQualitySettings::Awake() {
+    engine::QualitySettings::SetLevel(level);
     engine::Application::SetTargetFrameRate(kFrameRate);
     engine::Input::multiTouchEnabled = true;
     engine::Screen::SetSleepTimeout(static_cast<int>(engine::SleepTimeout::NeverSleep));

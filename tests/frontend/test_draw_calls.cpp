@@ -12,6 +12,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/backends/sdl/SdlFile.h"
 #include "engine/backends/sdl/SdlWindow.h"
+#include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
@@ -28,6 +29,7 @@ struct Thing {
     const char* mesh;
     float x, z;
     const char* color = "#ff6b6b";
+    float scale = 0.3f;
 };
 
 struct Frame {
@@ -50,9 +52,9 @@ std::string SceneJson(const Frame& f) {
     for (size_t i = 0; i < f.things.size(); ++i) {
         const Thing& t = f.things[i];
         std::snprintf(buf, sizeof buf,
-                      R"(, {"name": "T%zu", "transform": {"position": [%g, 0.2, %g], "scale": 0.3},
+                      R"(, {"name": "T%zu", "transform": {"position": [%g, %g, %g], "scale": %g},
                           "components": [{"type": "MeshRenderer", "mesh": "%s", "material": {"color": "%s"}}]})",
-                      i, t.x, t.z, t.mesh, t.color);
+                      i, t.x, 0.05 + t.scale * 0.5, t.z, t.scale, t.mesh, t.color);
         objects += buf;
     }
     for (int i = 0; i < f.worldLabels; ++i) {
@@ -116,7 +118,10 @@ protected:
         RegisterEngine();
         Screen::SetSize(kWidth, kHeight);
     }
-    void TearDown() override { Scene::SetActive(nullptr); }
+    void TearDown() override {
+        Scene::SetActive(nullptr);
+        QualitySettings::SetLevel(QualitySettings::kDefault);
+    }
 
     // The stats of the second of two frames: what one frame takes, not what has piled up.
     RenderStats Draw(const Frame& f) {
@@ -192,4 +197,58 @@ TEST_F(DrawCallTest, SeeThroughThingsShareADrawOnlyWithTheirNeighboursInDepthOrd
     EXPECT_EQ(s.drawCalls, 1 + 1);
     s = Draw({interleaved});
     EXPECT_EQ(s.drawCalls, 1 + 3) << "a box between two spheres keeps them apart";
+}
+
+TEST_F(DrawCallTest, ShadowsLeaveOutSmallPartsAndPartsWhoseShadowFallsOutOfView) {
+    REQUIRE_RENDERER();
+    // The view covers about 82 x 46 m of the ground; x = 50 is beyond its edge but inside the sun's map.
+    const Frame frame{{{"Box", 0, 0},
+                       {"Sphere", 3, 0, "#ff6b6b", 0.1f},
+                       {"Sphere", 4, 0, "#ff6b6b", 0.2f},
+                       {"Box", 50, 0},
+                       {"Box", 50, 4}}};
+    RenderStats s = Draw(frame);
+    EXPECT_EQ(s.instances, 3) << "fixture: two boxes out of view";
+    EXPECT_EQ(s.smallCasters, 2) << "the 0.1 and 0.2 m spheres";
+    EXPECT_EQ(s.castersOutOfView, 2);
+    EXPECT_EQ(s.shadowCasters, 1);
+
+    QualityBudget everything = QualitySettings::current();
+    everything.minShadowCasterSize = 0;
+    everything.cullCastersToView = false;
+    QualitySettings::SetBudget(everything);
+    s = Draw(frame);
+    EXPECT_EQ(s.smallCasters + s.castersOutOfView, 0);
+    EXPECT_EQ(s.shadowCasters, 5);
+}
+
+TEST_F(DrawCallTest, TheShadowPassDrawsCoarserMeshesAndTheLowestLevelNoShadowMap) {
+    REQUIRE_RENDERER();
+    // A sphere 6 m across under the camera: big on screen and in the map.
+    const Frame frame{{{"Sphere", 0, 0, "#ff6b6b", 6.0f}}};
+    const int finest = static_cast<int>(PrimitiveMesh(PrimitiveType::Sphere, 0).indices.size() / 3);
+    RenderStats s = Draw(frame);
+    ASSERT_EQ(s.shadowCasters, 1);
+    EXPECT_GT(s.shadowTriangles, 0);
+    EXPECT_LT(s.shadowTriangles, finest) << "a low-poly sphere in the shadow map";
+    EXPECT_EQ(s.shadowMapSize, QualitySettings::current().shadowMapSize);
+
+    QualityBudget full = QualitySettings::current();
+    full.coarseShadowMeshes = false;
+    full.detailPixels = 0;
+    QualitySettings::SetBudget(full);
+    s = Draw(frame);
+    EXPECT_EQ(s.shadowTriangles, finest);
+    EXPECT_EQ(s.triangles, 1 + 2 * finest) << "the sky, and the finest sphere twice";
+
+    QualitySettings::SetLevel(QualityLevel::Lowest);
+    s = Draw(frame);
+    EXPECT_EQ(s.shadowMapSize, 0);
+    EXPECT_EQ(s.shadowCasters, 0);
+    EXPECT_EQ(s.shadowTriangles, 0);
+    EXPECT_EQ(s.drawCalls, 1 + 1) << "the sky and the sphere";
+    EXPECT_EQ(renderer->samples(), 0);
+    QualitySettings::SetLevel(QualityLevel::High);
+    Draw(frame);
+    EXPECT_EQ(renderer->stats().shadowMapSize, 2048);
 }

@@ -1,17 +1,20 @@
 // The renderer's CPU side: primitive meshes, culling, text layout and how canvases turn into shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/backends/sdl/SdlFile.h"
+#include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/TextLayout.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/ui/Button.h"
@@ -317,4 +320,182 @@ TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) 
     EXPECT_LT(spread(disabled.face), spread(normal.face) * 0.6f) << "a disabled button loses its colour";
     EXPECT_LT(disabled.glyphAlpha, normal.glyphAlpha * 0.8f) << "and its label fades";
     Scene::SetActive(nullptr);
+}
+
+TEST(Primitives, CoarserLevelsHaveFewerTrianglesAndStayWithinTheirError) {
+    const PrimitiveType round[] = {PrimitiveType::Sphere, PrimitiveType::Capsule, PrimitiveType::Cylinder,
+                                   PrimitiveType::Cone, PrimitiveType::RoundedBox};
+    for (PrimitiveType type : round) {
+        SCOPED_TRACE(EnumNames<PrimitiveType>::values[static_cast<int>(type)].first);
+        for (int level = 1; level < kDetailLevels; ++level) {
+            const MeshData& finer = PrimitiveMesh(type, level - 1);
+            const MeshData& m = PrimitiveMesh(type, level);
+            ASSERT_TRUE(HasOwnMesh(type, level));
+            EXPECT_LT(m.indices.size(), finer.indices.size()) << "level " << level;
+            EXPECT_GT(m.error, finer.error) << "level " << level;
+            EXPECT_GT(Volume(m), 0.0f) << "closed and outward at level " << level;
+            for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+        }
+    }
+    // The error is a real bound: no facet's centre of a sphere lies further inside than it says.
+    for (int level = 0; level < kDetailLevels; ++level) {
+        const MeshData& m = PrimitiveMesh(PrimitiveType::Sphere, level);
+        float deepest = 0;
+        for (size_t i = 0; i < m.indices.size(); i += 3) {
+            Vector3 c = (m.vertices[m.indices[i]].position + m.vertices[m.indices[i + 1]].position +
+                         m.vertices[m.indices[i + 2]].position) /
+                        3.0f;
+            deepest = std::max(deepest, 0.5f - glm::length(c));
+        }
+        EXPECT_LE(deepest, m.error) << "level " << level;
+    }
+    // Flat-sided meshes have one shape for every level.
+    for (PrimitiveType type : {PrimitiveType::Box, PrimitiveType::Plane}) {
+        EXPECT_FALSE(HasOwnMesh(type, 2));
+        EXPECT_EQ(&PrimitiveMesh(type, 3), &PrimitiveMesh(type, 0));
+    }
+    EXPECT_EQ(&PrimitiveMesh(PrimitiveType::Sphere, 99),
+              &PrimitiveMesh(PrimitiveType::Sphere, kDetailLevels - 1));
+}
+
+TEST(Primitives, DetailLevelIsTheCoarsestWithinTheTolerance) {
+    const float coarsest = PrimitiveMesh(PrimitiveType::Sphere, kDetailLevels - 1).error;
+    const float finest = PrimitiveMesh(PrimitiveType::Sphere, 0).error;
+    struct Case {
+        const char* what;
+        PrimitiveType type;
+        float unitsToPixels, tolerance;
+        int level;
+    } cases[] = {
+        {"a speck", PrimitiveType::Sphere, 0.5f / coarsest, 1.0f, kDetailLevels - 1},
+        {"filling the screen", PrimitiveType::Sphere, 2.0f / finest, 1.0f, 0},
+        {"no tolerance: always the finest", PrimitiveType::Sphere, 0.0f, 0.0f, 0},
+        {"a bad size", PrimitiveType::Sphere, std::nanf(""), 1.0f, 0},
+        {"a box has one level", PrimitiveType::Box, 0.0f, 1.0f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetailLevel(c.type, c.unitsToPixels, c.tolerance), c.level) << c.what;
+    // In between, the level chosen keeps the error within the tolerance (level 0 is the fallback) and the
+    // next coarser would not.
+    for (float px : {20.0f, 60.0f, 200.0f, 600.0f}) {
+        const int level = DetailLevel(PrimitiveType::Sphere, px, 1.0f);
+        if (level > 0) {
+            EXPECT_LE(PrimitiveMesh(PrimitiveType::Sphere, level).error * px, 1.0f) << px;
+        }
+        if (level + 1 < kDetailLevels) {
+            EXPECT_GT(PrimitiveMesh(PrimitiveType::Sphere, level + 1).error * px, 1.0f);
+        }
+    }
+}
+
+TEST(RenderScale, CapsPixelsPerPointAndTheShortSideThenAppliesTheDynamicScale) {
+    const QualityBudget medium = QualitySettings::Of(QualityLevel::Medium);
+    const QualityBudget lowest = QualitySettings::Of(QualityLevel::Lowest);
+    QualityBudget uncapped = medium;
+    uncapped.maxPixelsPerPoint = 0;
+    uncapped.maxShortSide = 0;
+    struct Case {
+        const char* what;
+        int w, h, drawableWidth;
+        float ratio;
+        const QualityBudget& budget;
+        float dynamic;
+        TargetSize size;
+    } cases[] = {
+        {"a desktop window as it is", 1280, 720, 1280, 1.0f, medium, 1.0f, {1280, 720}},
+        {"the game's own lower resolution", 1024, 576, 1280, 1.0f, medium, 1.0f, {1024, 576}},
+        {"a phone page at ratio 3: two pixels a point", 1170, 2532, 1170, 3.0f, medium, 1.0f, {780, 1688}},
+        {"a lowered request at ratio 3 is capped the same", 936, 2025, 1170, 3.0f, medium, 1.0f, {780, 1687}},
+        {"a 4K desktop: short side 1080", 3840, 2160, 3840, 1.0f, medium, 1.0f, {1920, 1080}},
+        {"lowest: one pixel a point", 1170, 2532, 1170, 3.0f, lowest, 1.0f, {390, 844}},
+        {"lowest: short side 720", 1920, 1080, 1920, 1.0f, lowest, 1.0f, {1280, 720}},
+        {"dynamic resolution halves it", 1280, 720, 1280, 1.0f, medium, 0.5f, {640, 360}},
+        {"never below the budget's least scale", 1280, 720, 1280, 1.0f, medium, 0.1f, {640, 360}},
+        {"no caps", 4000, 3000, 1000, 4.0f, uncapped, 1.0f, {4000, 3000}},
+        {"nonsense stays drawable", 0, -5, 0, 0.0f, medium, std::nanf(""), {1, 1}},
+    };
+    for (const Case& c : cases) {
+        TargetSize s = CappedTargetSize(c.w, c.h, c.drawableWidth, c.ratio, c.budget, c.dynamic);
+        EXPECT_EQ(s.width, c.size.width) << c.what;
+        EXPECT_EQ(s.height, c.size.height) << c.what;
+    }
+}
+
+TEST(RenderScale, DynamicResolutionStepsDownWhileFramesRunLongAndSettles) {
+    const float budget = 1.0f / 60.0f, least = 0.5f;
+    auto run = [&](DynamicResolution& d, float frame, int frames) {
+        for (int i = 0; i < frames; ++i) d.Update(frame, budget, least);
+        return d.scale();
+    };
+    {
+        DynamicResolution d;
+        EXPECT_FLOAT_EQ(run(d, budget, 600), 1.0f) << "frames on time change nothing";
+        EXPECT_FLOAT_EQ(run(d, 0.0f, 600), 1.0f) << "a clock that stands still says nothing";
+    }
+    {
+        DynamicResolution d;
+        EXPECT_FLOAT_EQ(run(d, budget * 3, DynamicResolution::kWarmupFrames), 1.0f) << "start-up frames";
+        const float first = run(d, budget * 3, 40);
+        EXPECT_LT(first, 1.0f);
+        EXPECT_GT(first, least) << "one step at a time";
+        EXPECT_FLOAT_EQ(run(d, budget * 3, 600), least) << "down to the budget's least, no further";
+        // Fine frames bring it back up, a step after each wait.
+        EXPECT_FLOAT_EQ(run(d, budget, 60), least) << "not at once";
+        EXPECT_GT(run(d, budget, 240), least);
+        EXPECT_FLOAT_EQ(run(d, budget, 60 * 60), 1.0f);
+    }
+    {
+        // A raise that makes frames long again is undone, and the next raise waits twice as long.
+        DynamicResolution d;
+        run(d, budget * 3, 200);
+        const float low = d.scale();
+        int framesToRaise = 0;
+        while (d.scale() <= low && framesToRaise < 10000) {
+            d.Update(budget, budget, least);
+            ++framesToRaise;
+        }
+        ASSERT_GT(d.scale(), low);
+        run(d, budget * 3, 40);
+        EXPECT_FLOAT_EQ(d.scale(), low);
+        int framesToRaiseAgain = 0;
+        while (d.scale() <= low && framesToRaiseAgain < 10000) {
+            d.Update(budget, budget, least);
+            ++framesToRaiseAgain;
+        }
+        EXPECT_GT(framesToRaiseAgain, framesToRaise * 3 / 2);
+    }
+    {
+        DynamicResolution d;
+        EXPECT_FLOAT_EQ(run(d, budget * 5, 600), least);
+        d.Update(budget * 5, budget, 1.0f);
+        EXPECT_FLOAT_EQ(d.scale(), 1.0f) << "a budget without dynamic resolution";
+    }
+}
+
+TEST(QualityLevels, EachLevelSpendsNoMoreThanTheNext) {
+    const QualityBudget lowest = QualitySettings::Of(QualityLevel::Lowest);
+    EXPECT_FALSE(lowest.shadows);
+    EXPECT_EQ(lowest.shadowMapSize, 0);
+    EXPECT_LE(lowest.maxShortSide, 720);
+    EXPECT_EQ(lowest.msaaSamples, 0);
+    for (int l = 1; l < static_cast<int>(QualityLevel::Count); ++l) {
+        const QualityBudget a = QualitySettings::Of(static_cast<QualityLevel>(l - 1));
+        const QualityBudget b = QualitySettings::Of(static_cast<QualityLevel>(l));
+        SCOPED_TRACE(QualitySettings::Name(static_cast<QualityLevel>(l)));
+        EXPECT_TRUE(b.shadows);
+        EXPECT_LE(a.shadowMapSize, b.shadowMapSize);
+        EXPECT_LE(a.shadowFilterTaps, b.shadowFilterTaps);
+        if (a.shadows) {
+            EXPECT_GE(a.minShadowCasterSize, b.minShadowCasterSize);
+        }
+        EXPECT_LE(a.msaaSamples, b.msaaSamples);
+        EXPECT_LE(a.maxPixelsPerPoint, b.maxPixelsPerPoint);
+        EXPECT_LE(a.maxShortSide, b.maxShortSide);
+        EXPECT_GE(a.detailPixels, b.detailPixels) << "coarser meshes at lower levels";
+    }
+    const QualityBudget medium = QualitySettings::Of(QualitySettings::kDefault);
+    EXPECT_EQ(QualitySettings::kDefault, QualityLevel::Medium);
+    EXPECT_LE(medium.maxPixelsPerPoint, 2.0f);
+    EXPECT_LE(medium.maxShortSide, 1080);
+    EXPECT_LE(medium.minDynamicScale, 0.5f);
 }

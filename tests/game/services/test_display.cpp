@@ -1,5 +1,5 @@
 // Display and quality settings: the resolution change and its single use per process, the frame rate,
-// multi-touch, screen sleep and the quitting flag.
+// multi-touch, screen sleep, the quitting flag and the quality level.
 #include "ServicesFixture.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Screen.h"
@@ -93,4 +93,25 @@ TEST_F(DisplayTest, QualitySettingsAndTheQuittingFlag) {
     // The component leaves no listener behind on the process-wide event.
     runtime.UnloadScene();
     EXPECT_EQ(engine::Application::quitting().Count(), listeners);
+}
+
+TEST_F(DisplayTest, TheSceneChoosesTheQualityLevelAndANewProcessStartsAtTheDefault) {
+    using engine::QualityLevel;
+    using engine::QualitySettings;
+    for (QualityLevel level : {QualityLevel::Lowest, QualityLevel::High}) {
+        NewProcess();
+        EXPECT_EQ(QualitySettings::level(), QualitySettings::kDefault);
+        NewScene();
+        engine::GameObject* go = scene->CreateGameObject("Settings");
+        go->SetActive(false);
+        go->AddComponent<game::ProjectQualitySettings>()->level = level;
+        go->SetActive(true);  // created now, as a scene object is at load
+        EXPECT_EQ(QualitySettings::level(), level);
+        EXPECT_EQ(QualitySettings::current().shadows, level != QualityLevel::Lowest);
+        EXPECT_EQ(QualitySettings::current().shadowMapSize, QualitySettings::Of(level).shadowMapSize);
+    }
+    NewProcess();
+    EXPECT_EQ(QualitySettings::level(), QualitySettings::kDefault);
+    EXPECT_EQ(QualitySettings::current().shadowMapSize,
+              QualitySettings::Of(QualitySettings::kDefault).shadowMapSize);
 }
