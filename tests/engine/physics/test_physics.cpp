@@ -905,3 +905,46 @@ TEST_F(PhysicsTest, CollidersLoadFromASceneFileAndInstantiateCopiesThem) {
 }
 
 }  // namespace
+
+// The world looks only at colliders something changed: a move far up the hierarchy of a collider that
+// nothing read in between, a field written after its first step, an object's layer, and a collider
+// taken into a body by a new parent are each seen, by queries and by the next step.
+TEST_F(PhysicsTest, ChangesAreSeenWithoutLookingAtEveryCollider) {
+    Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* root = scene.CreateGameObject("Root");
+    GameObject* mid = scene.CreateGameObject("Mid", root->transform());
+    GameObject* crate = scene.CreateGameObject("Crate", mid->transform());
+    crate->transform()->SetLocalPosition({0, 0.5f, 0});
+    auto* box = crate->AddComponent<BoxCollider>();
+    Steps(2);
+    RaycastHit hit;
+    auto down = [&](float x, float z) {
+        return Physics::Raycast({x, 5, z}, {0, -1, 0}, hit) && hit.collider == box;
+    };
+    ASSERT_TRUE(down(0, 0));
+    // Local writes move nothing that anyone reads: only the pushed stamp tells the physics.
+    root->transform()->SetLocalPosition({4, 0, 0});
+    mid->transform()->SetLocalPosition({0, 0, 2});
+    EXPECT_TRUE(down(4, 2));
+    EXPECT_FALSE(down(0, 0));
+    Steps(1);
+    EXPECT_TRUE(down(4, 2));
+    // A field written after the collider's first step reshapes it at the next step.
+    box->size = Vector3(3, 1, 3);
+    Steps(1);
+    EXPECT_TRUE(down(5.2f, 3.2f));
+    // A layer the query's mask leaves out.
+    crate->SetLayer(9);
+    Steps(1);
+    EXPECT_FALSE(Physics::Raycast({4, 5, 2}, {0, -1, 0}, hit, 10.0f, ~(1 << 9)) && hit.collider == box);
+    // A new parent with a body makes the crate a part of it: it falls with it onto the floor.
+    GameObject* cart = scene.CreateGameObject("Cart");
+    cart->transform()->SetPosition({4, 3, 2});
+    auto* rb = cart->AddComponent<Rigidbody>();
+    Steps(1);
+    crate->transform()->SetParent(cart->transform(), false);
+    crate->transform()->SetLocalPosition({0, 0, 0});
+    Steps(120);
+    EXPECT_EQ(box->attachedRigidbody(), rb);
+    EXPECT_NEAR(cart->transform()->position().y, 0.5f, 0.02f);
+}

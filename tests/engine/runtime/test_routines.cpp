@@ -1,6 +1,7 @@
 // Timed routines and delayed calls: wait kinds, stop rules, resumption order, self-restarting runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,4 +214,47 @@ TEST_F(RoutineTest, InactiveObjectCannotStartARoutine) {
     auto h = runner->StartRoutine(runner->Frames("z", 1));
     EXPECT_FALSE(h);
     EXPECT_EQ(cap.Count(LogLevel::Warning), 1);
+}
+
+// Stopping one owner's routines reaches exactly that owner's, among many owners whose entries share the
+// scheduler's owner table: destroyed in a scattered order, the others keep running, and what is left
+// afterwards still starts and stops by owner.
+TEST_F(RoutineTest, StoppingAnOwnerAmongManyStopsOnlyItsOwn) {
+    constexpr int kOwners = 300;
+    std::vector<Runner*> runners;
+    for (int i = 0; i < kOwners; ++i) {
+        Runner* r = scene().CreateGameObject("R" + std::to_string(i))->AddComponent<Runner>();
+        r->StartRoutine(r->Frames("a" + std::to_string(i) + ":", 3));
+        r->StartRoutine(r->Frames("b" + std::to_string(i) + ":", 3));
+        runners.push_back(r);
+    }
+    Frames(1);
+    std::vector<bool> gone(kOwners, false);
+    for (int i = 0; i < kOwners; ++i) {
+        int k = (i * 97) % kOwners;  // 97 and 300 share no factor: every owner once, scattered
+        if (k % 3 == 0) {
+            scene().Destroy(runners[static_cast<size_t>(k)]->gameObject());
+            gone[static_cast<size_t>(k)] = true;
+        } else if (k % 5 == 0) {
+            runners[static_cast<size_t>(k)]->StopAllRoutines();
+            gone[static_cast<size_t>(k)] = true;
+        }
+    }
+    g_log.clear();
+    Frames(3);
+    for (int i = 0; i < kOwners; ++i) {
+        const std::string a = "a" + std::to_string(i) + ":2", b = "b" + std::to_string(i) + ":2";
+        bool ran = std::find(g_log.begin(), g_log.end(), a) != g_log.end() &&
+                   std::find(g_log.begin(), g_log.end(), b) != g_log.end();
+        EXPECT_EQ(ran, !gone[static_cast<size_t>(i)]) << "owner " << i;
+    }
+    EXPECT_EQ(scene().Routines().Count(), 0u);
+    // The table after all those removals: a stopped owner starts again, a neighbour is untouched.
+    runners[5]->StartRoutine(runners[5]->Frames("again", 5));
+    runners[7]->StartRoutine(runners[7]->Frames("other", 2));
+    g_log.clear();
+    Frames(1);
+    runners[5]->StopAllRoutines();
+    Frames(2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"again0", "other0", "other1"}));
 }
