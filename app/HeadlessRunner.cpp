@@ -91,6 +91,11 @@ int RunHeadless(const Options& options) {
     std::unique_ptr<Recorder> recorder;
     if (!options.record.empty()) {
         recorder = std::make_unique<Recorder>(options.record);
+        if (!recorder->ok()) {
+            std::fprintf(stderr, "zorblings: %s\n", recorder->error().c_str());
+            engine::LocalTime::SetSource(nullptr);
+            return 1;
+        }
         recorder->Attach(*runtime.scene());
     }
     if (!options.trace.empty() && !runtime.scene()->GetModule<TraceModule>().Open(options.trace)) return 1;

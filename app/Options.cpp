@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/core/Clock.h"
+
 namespace app {
 namespace {
 
@@ -139,6 +141,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--now") {
             if (!value(o.now)) return std::nullopt;
+            engine::LocalDateTime start;
+            if (!engine::LocalTime::Parse(o.now, start)) {
+                error = "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"" + o.now + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--content") {
@@ -150,6 +157,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     if (o.seconds && o.frames) {
         error = "--seconds and --frames cannot be used together";
+        return std::nullopt;
+    }
+    // Nothing is drawn headless: a screenshot asked for there would silently never be written.
+    if (o.headless && !o.screenshot.empty()) {
+        error = "--screenshot needs a window; it cannot be used with --headless";
         return std::nullopt;
     }
     return o;

@@ -27,6 +27,7 @@ constexpr const char* kJoystickPath = "MainCanvas/Controls/Joystick";
 constexpr int kReplayPointer = 4242;
 // The pointer that "pointer" lines move: one of its own, so a replayed drag never meets a replayed click.
 constexpr int kReplayDragPointer = 4243;
+constexpr double kLongestReplaySeconds = 7 * 24 * 3600.0;
 
 bool Number(const json& j, double& out) {
     if (!j.is_number()) return false;
@@ -65,8 +66,9 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
         json j = json::parse(line, nullptr, false);
         if (j.is_discarded() || !j.is_object()) return fail("expected a JSON object on the line");
         ReplayEvent e;
-        if (!j.contains("t") || !Number(j["t"], e.t) || e.t < 0)
-            return fail("\"t\" must be a number of seconds >= 0");
+        // A week of game time is more than any run; a larger t would keep a run waiting for ever.
+        if (!j.contains("t") || !Number(j["t"], e.t) || e.t < 0 || e.t > kLongestReplaySeconds)
+            return fail("\"t\" must be a number of seconds from 0 to 604800 (a week)");
         if (e.t < last) return fail("\"t\" goes backwards");
         last = e.t;
         int kinds = 0;
@@ -282,9 +284,10 @@ ReplayEvent At(ReplayEvent::Kind kind, double t) {
 }  // namespace
 
 Recorder::Recorder(const std::string& path) : _path(path) {
+    // Not logged here: the runner refuses to start and says why, once.
     std::string why;
     _ok = _out.Open(path, &why);
-    if (!_ok) engine::Log::Error("Cannot write the recording to " + path + ": " + why);
+    if (!_ok) _error = "cannot write the recording to " + path + ": " + why;
 }
 
 void Recorder::Write(const ReplayEvent& e) {

@@ -67,6 +67,8 @@ class Recorder {
 public:
     explicit Recorder(const std::string& path);
     bool ok() const { return _ok; }
+    // Why the recording could not be opened.
+    const std::string& error() const { return _error; }
     void Attach(engine::Scene& scene);  // subscribes to every button's click
     void Frame(double gameTime);        // samples the joystick, the keys and the frame's pointer steps
     void Pause(double gameTime, bool paused);
@@ -78,6 +80,7 @@ private:
     void WritePointer(double gameTime, const char* step, engine::Vector2 at);
     std::string _path;
     engine::OutputFile _out;
+    std::string _error;
     bool _ok = false;
     engine::Vector2 _stick{0.0f};
     bool _space = false;

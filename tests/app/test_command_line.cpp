@@ -107,3 +107,34 @@ TEST(CommandLine, AReplayThatIsNoRegularFileIsRefusedAtOnce) {
             << c.path << ": " << r.err;
     }
 }
+
+TEST(CommandLine, BadValuesAndUnwritableFilesAreRefusedOnceWithTheRightStatus) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
+    testsupport::TempDir dir;
+    const std::string data = " --data-dir " + dir.File("data");
+    const std::string nowhere = dir.File("no/such/folder/file");
+    const struct {
+        std::string args;
+        int status;
+        std::string said;
+        bool usage;
+    } cases[] = {
+        {"--headless --now yesterday", 2, "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\"", true},
+        {"--headless --screenshot " + dir.File("shot.png"), 2, "--screenshot needs a window", true},
+        {"--headless --frames 2 --record " + nowhere, 1, "cannot write the recording to " + nowhere, false},
+        {"--headless --frames 2 --trace " + nowhere, 1, "Cannot write the trace to " + nowhere, false},
+        {"--headless --frames 2 --report " + nowhere, 1, "Cannot write the report to " + nowhere, false},
+        {"--headless --replay " + nowhere, 2, "cannot read the replay", false},
+    };
+    for (const auto& c : cases) {
+        GameRun r = RunGame(c.args + data);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        size_t first = r.err.find(c.said);
+        EXPECT_NE(first, std::string::npos) << c.args << "\n" << r.err;
+        // Said once: not logged as an error and then printed again.
+        if (first != std::string::npos) {
+            EXPECT_EQ(r.err.find(c.said, first + 1), std::string::npos) << c.args << "\n" << r.err;
+        }
+        EXPECT_EQ(r.err.find("usage:") != std::string::npos, c.usage) << c.args << "\n" << r.err;
+    }
+}

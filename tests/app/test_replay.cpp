@@ -66,6 +66,8 @@ TEST(ReplayTest, RefusesBadLinesNamingTheLine) {
         {"{\"t\": 0, \"pointer\": \"down\"}", "\"pointer\" must be"},
         {"{\"t\": 0, \"teleport\": [1, 2, \"x\"]}", "\"teleport\" must be [x, y, z]"},
         {"{\"t\": 1e999, \"quit\": true}", "r:1:"},
+        {"{\"t\": 1e308, \"quit\": true}", "r:1: \"t\" must be"},  // used to run for ever
+        {"{\"t\": 604800.5, \"quit\": true}", "r:1: \"t\" must be"},
     };
     for (const auto& c : cases) {
         std::string error;
