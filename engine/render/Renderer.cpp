@@ -322,7 +322,10 @@ void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewPro
             _transparent.push_back(
                 {math::SqrMagnitude(b.center() - eye), static_cast<int>(_transparent.size()), slot, inst});
         } else {
-            _buckets[static_cast<size_t>(slot)].push_back(inst);
+            // Near small things first and the far sides of big ones last, so the depth test spares
+            // the shading of what they hide (the ground and the paths most of all).
+            const float key = glm::length(b.center() - eye) + glm::length(b.extents());
+            _buckets[static_cast<size_t>(slot)].push_back({key, inst});
             _receiversBottom = std::min(_receiversBottom, b.min.y);
         }
         ++_stats.instances;
@@ -427,20 +430,22 @@ void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& 
         const int level = q.coarseShadowMeshes && _shadowTexel > 0
                               ? std::max(1, DetailLevel(type, MaxAxisScale(model) / _shadowTexel, 2.0f))
                               : 0;
-        _buckets[static_cast<size_t>(Slot(type, level))].push_back(inst);
+        _buckets[static_cast<size_t>(Slot(type, level))].push_back({0.0f, inst});
         ++_stats.shadowCasters;
     }
     FlushBuckets(_shadowRanges);
 }
 
 void Renderer::FlushBuckets(std::vector<Range>& ranges) {
-    for (int m = 0; m < kMeshSlots; ++m) {
+    // Boxes last: the ground, the paths and the big walls are boxes.
+    for (int k = 0; k < kMeshSlots; ++k) {
+        const int m = (k + kDetailLevels) % kMeshSlots;
         auto& bucket = _buckets[static_cast<size_t>(m)];
+        std::sort(bucket.begin(), bucket.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
         for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
             size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
             ranges.push_back({m, _instances.size(), n});
-            _instances.insert(_instances.end(), bucket.begin() + static_cast<ptrdiff_t>(i),
-                              bucket.begin() + static_cast<ptrdiff_t>(i + n));
+            for (size_t j = i; j < i + n; ++j) _instances.push_back(bucket[j].instance);
         }
         bucket.clear();
     }

@@ -155,7 +155,11 @@ private:
 
     // Per-frame scratch, kept for its capacity.
     std::vector<Instance> _instances;
-    std::array<std::vector<Instance>, kMeshSlots> _buckets;
+    struct Keyed {
+        float key;  // draw order within a mesh: smaller first
+        Instance instance;
+    };
+    std::array<std::vector<Keyed>, kMeshSlots> _buckets;
     struct SeeThrough {
         float distance;  // squared, from the eye
         int order;
