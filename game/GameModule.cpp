@@ -26,6 +26,7 @@
 #include "game/ui/FirstHints.h"
 #include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
+#include "game/ui/WorldLabel.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
 #include "game/world/Bots.h"
@@ -59,6 +60,7 @@ void RegisterGame() {
     ComponentRegistry::Register<Feedback>("Feedback");
     ComponentRegistry::Register<ActionCaption>("ActionCaption");
     ComponentRegistry::Register<FirstHints>("FirstHints");
+    ComponentRegistry::Register<WorldLabel>("WorldLabel");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
     ComponentRegistry::Register<Ladder>("Ladder");
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");

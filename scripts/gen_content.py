@@ -135,9 +135,12 @@ def label(name, s, size, color="#ffffff", layout=FILL, align="MiddleCenter"):
     return obj(name, comps=[rect(*layout), text(s, size, color, align)])
 
 
-def world_canvas(name, height, size, children, look=True):
-    """A label plate above a model: drawn facing the camera, 100 canvas units to a metre."""
-    comps = [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), size=size)]
+def world_canvas(name, height, size, children, look=True, cap=0.1, hide_nearer=2.5):
+    """A label plate above a model: drawn facing the camera, 100 canvas units to a metre. On the screen it
+    is never taller than `cap` of the screen's height, and it hides when the camera is nearer than
+    `hide_nearer` metres or it would sit on the player."""
+    comps = [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), size=size),
+             {"type": "WorldLabel", "maxScreenHeight": cap, "hideNearer": hide_nearer}]
     if look:
         comps.append({"type": "LookAt"})
     return obj(name, pos=(0, height, 0), scale=0.01, comps=comps, children=children)
@@ -761,7 +764,8 @@ def enemy_base(name, center, yaw, color, spot_units):
         {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
         children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots)
     pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
-    sign = world_canvas("Sign", 3.2, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")])
+    sign = world_canvas("Sign", 3.2, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],
+                        cap=0.08, hide_nearer=4)
     return obj(name, pos=center, rot=(0, yaw, 0), children=[pad, barrier, sign] + fences + counters)
 
 
@@ -777,7 +781,8 @@ def our_base():
     fences = [solid("FenceBack", (0, 0.5, -4.6), (15.2, 1.0, 0.4), "#ffffff"),
               solid("FenceW", (-7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff"),
               solid("FenceE", (7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff")]
-    sign = world_canvas("Sign", 3.4, (460, 90), [label("Title", "Your Base", 48, "#ffe66d")])
+    sign = world_canvas("Sign", 3.4, (460, 90), [label("Title", "Your Base", 48, "#ffe66d")], cap=0.08,
+                        hide_nearer=4)
     return obj("OurBase", pos=OUR_BASE, comps=[{"type": "Base"}, trigger_box((14.6, 3.0, 9.0), (0, 1.5, 0))],
                children=[part("Floor", "Box", (0, 0.02, 0), (14.8, 0.04, 9.2), "#9ee6ff", shininess=0.1,
                               shadows=False),
@@ -798,7 +803,8 @@ def conveyor():
         solid("RailBack", (0, 0.55, CONVEYOR_Z + 0.9), (46, 0.4, 0.2), "#ffd23f"),
         part("EndW", "RoundedBox", (-23.4, 0.9, CONVEYOR_Z), (0.8, 1.8, 2.0), "#ff6b6b"),
         part("EndE", "RoundedBox", (23.4, 0.9, CONVEYOR_Z), (0.8, 1.8, 2.0), "#ff6b6b"),
-        world_canvas("ShopSign", 3.4, (520, 90), [label("Title", "Zorbling Shop", 52, "#ffffff")]),
+        world_canvas("ShopSign", 3.4, (520, 90), [label("Title", "Zorbling Shop", 52, "#ffffff")], cap=0.08,
+                     hide_nearer=4),
     ] + rollers)
     return [belt, carriage]
 

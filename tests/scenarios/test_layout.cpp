@@ -6,7 +6,9 @@
 // ZORB_TEST_CONTENT=DIR runs the same checks on another content folder (an older scene, say).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "engine/core/Screen.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/TextLayout.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/AnchorLayout.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
@@ -25,6 +28,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
+#include "game/ui/WorldLabel.h"
 
 using engine::Insets;
 using engine::Rect;
@@ -183,5 +187,54 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Layout, testing::ValuesIn(kShapes),
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// Every world label that shows, on a phone held upright: no taller on the screen than its cap, and
+// never over the player's body when in front of them or beside them. Checked on the plaza where the game
+// starts and at the conveyor's edge, where the shop's sign and the offers' plates come close.
+TEST(WorldLabels, StayWithinTheirCapAndOffThePlayer) {
+    scenario::GameSession session;
+    engine::Screen::SetSize(390, 844);
+    engine::Screen::SetPixelsPerPoint(1);
+    engine::SafeArea::SetInsets({});
+    session.Start();
+    session.Run(1.0);
+    auto check = [&](const char* where, bool someShown) {
+        SCOPED_TRACE(where);
+        int shown = 0;
+        const float screenHeight = static_cast<float>(engine::Screen::height());
+        engine::Camera* camera = engine::Camera::main();
+        ASSERT_TRUE(camera);
+        const engine::Vector3 feet = session.PlayerPosition();
+        engine::Vector3 a = camera->WorldToScreenPoint(feet);
+        engine::Vector3 b = camera->WorldToScreenPoint(feet + engine::Vector3(0, 2, 0));
+        const float h = std::abs(b.y - a.y);
+        const Rect body(a.x - h * 0.25f, std::min(a.y, b.y), h * 0.5f, h);
+        for (game::WorldLabel* label : session.S().FindObjectsOfType<game::WorldLabel>()) {
+            if (!label->Shown() || !label->gameObject()->activeInHierarchy()) continue;
+            Rect r = RectTransform::ScreenRectOf(*label->gameObject());
+            if (r.width <= 0 || r.x > engine::Screen::width() || r.x + r.width < 0 || r.y > screenHeight ||
+                r.y + r.height < 0)
+                continue;  // off the screen
+            ++shown;
+            const std::string path = PathOf(label->gameObject());
+            EXPECT_LE(r.height, label->maxScreenHeight * screenHeight * 1.05f + 1.0f) << path;
+            float fromPlayer = engine::math::Magnitude(label->transform()->position() - feet);
+            if (fromPlayer < label->besidePlayer) {
+                EXPECT_FALSE(engine::Overlaps(r, body)) << path << " on the player";
+            }
+        }
+        if (someShown) {
+            EXPECT_GT(shown, 0);
+        }
+    };
+    check("on the plaza", true);
+    ASSERT_TRUE(session.WalkTo({0, 0, 4.7f}, 10));
+    session.Run(0.5);
+    check("at the conveyor", false);
+}
 
 }  // namespace
