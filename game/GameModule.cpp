@@ -26,6 +26,7 @@
 #include "game/ui/FirstHints.h"
 #include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
+#include "game/ui/LandPop.h"
 #include "game/ui/WorldLabel.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
@@ -61,6 +62,7 @@ void RegisterGame() {
     ComponentRegistry::Register<ActionCaption>("ActionCaption");
     ComponentRegistry::Register<FirstHints>("FirstHints");
     ComponentRegistry::Register<WorldLabel>("WorldLabel");
+    ComponentRegistry::Register<LandPop>("LandPop");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
     ComponentRegistry::Register<Ladder>("Ladder");
     ComponentRegistry::Register<ButtonHighlighter>("ButtonHighlighter");

@@ -578,6 +578,8 @@ SOUNDS = {
              "attack": 0.002, "decay": 0.03, "sustain": 0.4, "release": 0.04},
     "Sell": {"waveform": "triangle", "frequency": 1175, "frequencyEnd": 1568, "duration": 0.28, "volume": 0.5,
              "attack": 0.003, "decay": 0.06, "sustain": 0.5, "release": 0.12},
+    "Pop": {"waveform": "sine", "frequency": 620, "frequencyEnd": 1240, "duration": 0.1, "volume": 0.45,
+            "attack": 0.002, "decay": 0.03, "sustain": 0.5, "release": 0.05},
     "Refused": {"waveform": "square", "frequency": 150, "frequencyEnd": 130, "duration": 0.2, "volume": 0.35,
                 "attack": 0.005, "decay": 0.04, "sustain": 0.7, "release": 0.06},
 }
@@ -631,8 +633,11 @@ def unit_variant(i, kind):
     if kind == "idle":
         return obj(name, layer=UPGRADE, comps=[
             {"type": "IdleObject", "unitNumber": i},
-            trigger_box((1.4, 1.8, 1.4), (0, 0.9, 0))],
-            children=[model, sound("CollectSound", "Collect")] + unit_labels(sell_panel=True, income_label=True))
+            trigger_box((1.4, 1.8, 1.4), (0, 0.9, 0)),
+            {"type": "LandPop", "model": ref("Templates/%s/Model" % name),
+             "sound": ref("Templates/%s/PopSound" % name)}],
+            children=[model, sound("CollectSound", "Collect"), sound("PopSound", "Pop")]
+            + unit_labels(sell_panel=True, income_label=True))
     if kind == "buy":
         return obj(name, layer=INTERACT, active=False, rot=(0, 180, 0), comps=[
             {"type": "BuyObject", "unitNumber": i},

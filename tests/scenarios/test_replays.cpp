@@ -429,4 +429,12 @@ TEST(Replays, EveryActionIsHeardAndTheCoinsAndTheRefusalAreShown) {
     Played again = Play(ReplayFile("feedback_tour.jsonl"), data.path(), {"--seconds", "2"});
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(again.report["noticesShown"].value("Hint1", 0), 0);
+    // The unit popped as it landed on its place; one put back at the start stands still.
+    EXPECT_EQ(Sounds(run, "PopSound"), 1);
+    testsupport::TempDir restored;
+    StoreOf(restored)->SetInt("Place_0", 0);
+    Played start = Play(ReplayFile("feedback_tour.jsonl"), restored.path(), {"--seconds", "2"});
+    ASSERT_TRUE(start.ok);
+    EXPECT_EQ(start.report["places"][0], 0);
+    EXPECT_EQ(Sounds(start, "PopSound"), 0);
 }
