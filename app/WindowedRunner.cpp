@@ -1,5 +1,6 @@
 #include "app/WindowedRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int kDefaultFrameRate = 60;
 constexpr double kReplayFrameSeconds = 1.0 / 60.0;
+constexpr double kMinBatchSeconds = 0.008;
+constexpr double kMaxBatchSeconds = 0.25;
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorblings: %s\n", message.c_str());
@@ -94,6 +97,7 @@ int WindowedRunner::Open() {
 
     auto font = engine::SdlFile::ReadFont(engine::Resources::ContentRoot(), &error);
     if (!font) return Fail(1, error);
+    _font = *font;
     _renderer = engine::Renderer::Create(std::move(*font), &error);
     if (!_renderer) return Fail(1, "cannot draw: " + error);
 
@@ -151,6 +155,7 @@ void WindowedRunner::Draw() {
 
 bool WindowedRunner::Frame() {
     if (!_open || _done) return false;
+    const double frameStart = _clock->Now();
     _pump->SetViewport(_window->windowWidth(), _window->windowHeight(), _window->drawableWidth(),
                        _window->drawableHeight());
     _pump->Pump();
@@ -172,10 +177,46 @@ bool WindowedRunner::Frame() {
         _done = true;
         return false;
     }
+    if (engine::SdlEventPump::TakeGraphicsRestored()) {
+        // The lost context took every buffer, texture and program with it: a new renderer makes them again
+        // (the old one's deletes name objects the context no longer has, which it ignores).
+        std::string error;
+        _renderer = engine::Renderer::Create(_font, &error);
+        if (!_renderer) {
+            engine::Log::Error("The graphics came back, but drawing cannot start again: " + error);
+            _done = true;
+            return false;
+        }
+        engine::Log::Info("Graphics restored");
+    }
     engine::Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
     // The game asks for a timeout only to let the screen sleep; otherwise it stays awake while we run.
     _window->SetScreenSaverAllowed(engine::Screen::sleepTimeout() > 0);
 
+    // Where the browser paces frames, a replay would take its length in drawn frames, and a software GPU
+    // draws a few a second. So it plays game frames for as long as the last drawn frame took besides them
+    // (at least a few milliseconds, at most a quarter second so the page stays responsive), and only the
+    // last is drawn. The game's clock is the replay's, so the result is the same as one frame per draw.
+    const bool batched = _replayClock && engine::MainLoopIsHostPaced();
+    const double budget = std::clamp(_lastFrameOverhead, kMinBatchSeconds, kMaxBatchSeconds);
+    const double stepsStart = _clock->Now();
+    do {
+        Step();
+    } while (batched && !_done && _clock->Now() - stepsStart < budget);
+    const double stepsEnd = _clock->Now();
+    if (!_pump->minimized()) {
+        Draw();
+        _window->SwapBuffers();
+    }
+    // What the frame cost besides the game frames, up to the start of the next: drawing and the browser's
+    // own work between animation frames.
+    if (_lastFrameStart >= 0.0) _lastFrameOverhead = frameStart - _lastFrameStart - _lastStepSeconds;
+    _lastFrameStart = frameStart;
+    _lastStepSeconds = stepsEnd - stepsStart;
+    return !_done;
+}
+
+void WindowedRunner::Step() {
     const bool running = !_runtime->paused();
     if (_recorder && running != !_wasPaused) _recorder->Pause(engine::Time::timeAsDouble(), !running);
     _wasPaused = !running;
@@ -191,12 +232,7 @@ bool WindowedRunner::Frame() {
     if (running) ++_frames;
     if (_recorder && running) _recorder->Frame(engine::Time::timeAsDouble());
     if (_replay && (_replay->QuitRequested() || (RunsUntilReplayEnds() && _replay->Finished()))) _done = true;
-    if (!_pump->minimized()) {
-        Draw();
-        _window->SwapBuffers();
-    }
     if (RunIsOver() || engine::Application::quitRequested()) _done = true;
-    return !_done;
 }
 
 void WindowedRunner::WaitForNextFrame() {
@@ -247,8 +283,11 @@ int RunWindowed(const Options& options, std::function<void()> afterClose) {
     auto runner = std::make_shared<WindowedRunner>(options);
     if (int status = runner->Open(); status != 0) return status;
     // The page's own hidden/closed notice pauses the game (which saves) before storage is written back.
+    // Held as one of the pump's reasons, or its next frame would lift the pause again.
     engine::WebStorage::SetPageHiddenHandler([runner](bool hidden) {
-        if (runner->runtime()) runner->runtime()->SetPaused(hidden);
+        if (!runner->pump()) return;
+        runner->pump()->SetPageHidden(hidden);
+        runner->pump()->ApplyPause();
     });
     return engine::RunMainLoop(
         [runner] {

@@ -4,6 +4,7 @@
 // callback or a phone's main loop can all drive it.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/Options.h"
 #include "app/PauseMenu.h"
@@ -49,6 +50,8 @@ public:
 
 private:
     void Draw();
+    // One game frame: clocks, the engine's frame, recording and the run's end.
+    void Step();
     bool RunIsOver() const;
     bool RunsUntilReplayEnds() const;
     engine::IRealClock& GameClock() const;
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<engine::SdlClock> _clock;
     std::unique_ptr<engine::SdlWindow> _window;
     std::unique_ptr<engine::Renderer> _renderer;
+    std::string _font;  // kept to make the renderer again after a lost graphics context
     std::unique_ptr<engine::SdlAudioBackend> _audio;
     std::unique_ptr<engine::Runtime> _runtime;
     std::unique_ptr<engine::SdlEventPump> _pump;
@@ -71,6 +75,8 @@ private:
     bool _wasPaused = false;
     long long _frames = 0;
     double _started = 0.0, _nextFrame = 0.0;
+    // Wall-clock seconds: when the last Frame() began, its game frames took, and the rest of it cost.
+    double _lastFrameStart = -1.0, _lastStepSeconds = 0.0, _lastFrameOverhead = 0.0;
     bool _open = false, _done = false, _closed = false;
 };
 

@@ -1,8 +1,8 @@
 # The web build (emscripten), included by the top-level CMakeLists.txt before any library is looked for.
-# Libraries come from ZORB_WEB_DEPS, which scripts/web fills from Debian's sources; the header-only
+# Libraries come from ZORB_WEB_DEPS, a cache folder that scripts/web fills from Debian's sources; the header-only
 # libraries are the host's own Debian copies.
 
-set(ZORB_WEB_DEPS "${CMAKE_SOURCE_DIR}/build-web/deps" CACHE PATH "Libraries built for the web (scripts/web)")
+set(ZORB_WEB_DEPS "" CACHE PATH "Libraries built for the web (scripts/web)")
 if(NOT EXISTS "${ZORB_WEB_DEPS}/lib/pkgconfig/bullet.pc")
   message(FATAL_ERROR "No web libraries in ${ZORB_WEB_DEPS}: run scripts/web")
 endif()
@@ -38,6 +38,9 @@ endforeach()
 # - libc++ 13 keeps coroutines under std::experimental, which clang 14 warns about on every coroutine, and
 #   clang 14 takes a routine that starts a fresh run of itself for endless recursion.
 add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
+# The same sources in another folder build the same page: source and build folders are named relative
+# to themselves in what the compiler writes (file names in asserts and in debug information).
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
 # Our own SDL2 instead of emscripten's built-in one; GL is WebGL 2 with the whole of GLES 3.0; IDBFS keeps
 # the data folder in the browser (engine/platform/WebStorage). SDL2's audio and event code call two of
 # emscripten's JavaScript helpers that only its own copy of SDL2 would pull in; their names start with '$',
@@ -78,20 +81,64 @@ if(NOT DEFINED ZORB_WEB_TEST_AREAS)
 endif()
 
 # zorb_web_page(<target>): links <target> as the page in ${CMAKE_BINARY_DIR}/site: index.html from
-# web/shell.html, the .js and .wasm beside it, and content/ packed where the engine looks for it.
+# web/shell.html, the .js and .wasm beside it, and content/ packed where the page tells the engine to look.
 function(zorb_web_page target)
+  set(linked "${CMAKE_BINARY_DIR}/page")
   set(site "${CMAKE_BINARY_DIR}/site")
   set(shell "${CMAKE_SOURCE_DIR}/web/shell.html")
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${site}")
+  find_program(ZORB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${linked}")
+  # The content goes in as /content (the page passes --content /content), named relative to the build
+  # folder, where the link runs: the packer writes what it is given into its output, and an absolute name
+  # would make each checkout's page differ and show where it was built.
   # This emscripten fails to minify its own .html output, hence MINIFY_HTML=0.
-  target_link_options(${target} PRIVATE -sMINIFY_HTML=0
+  file(RELATIVE_PATH content_rel "${CMAKE_BINARY_DIR}" "${ZORB_CONTENT_DIR}")
+  # Only a browser loads it: none of the code for other hosts; and the smaller allocator, the download
+  # being what a phone waits for.
+  target_link_options(${target} PRIVATE -sENVIRONMENT=web -sMALLOC=emmalloc -sMINIFY_HTML=0
     "SHELL:--shell-file ${shell}"
-    "SHELL:--preload-file ${ZORB_CONTENT_DIR}@${ZORB_CONTENT_DIR}")
+    "SHELL:--preload-file ${content_rel}@/content")
   file(GLOB_RECURSE content CONFIGURE_DEPENDS "${ZORB_CONTENT_DIR}/*")
-  # The renderer's font, where the desktop build reads it.
+  # The renderer's font, cut down to the characters the game can show (most of the font is scripts it
+  # never writes), where the engine looks first: a copy in the content folder.
   if(ZORB_FONT_FILE)
-    target_link_options(${target} PRIVATE "SHELL:--preload-file ${ZORB_FONT_FILE}@${ZORB_FONT_FILE}")
-    list(APPEND content "${ZORB_FONT_FILE}")
+    find_program(ZORB_PYFTSUBSET pyftsubset REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    set(font_dir "${CMAKE_BINARY_DIR}/font")
+    set(glyphs "${font_dir}/glyphs.txt")
+    set(font "${font_dir}/DejaVuSans.ttf")
+    file(GLOB_RECURSE glyph_sources CONFIGURE_DEPENDS "${ZORB_CONTENT_DIR}/*.json"
+      "${CMAKE_SOURCE_DIR}/game/*.cpp" "${CMAKE_SOURCE_DIR}/game/*.h" "${CMAKE_SOURCE_DIR}/engine/ui/*.cpp"
+      "${CMAKE_SOURCE_DIR}/app/*.cpp")
+    file(MAKE_DIRECTORY "${font_dir}")
+    # stb_truetype reads outlines, metrics and kerning; hinting and the other layout tables go.
+    add_custom_command(OUTPUT "${font}"
+      COMMAND "${ZORB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/font_glyphs.py" "${CMAKE_SOURCE_DIR}" "${glyphs}"
+      COMMAND "${ZORB_PYFTSUBSET}" "${ZORB_FONT_FILE}" "--text-file=${glyphs}" "--output-file=${font}"
+        --layout-features=kern --no-hinting --desubroutinize --name-IDs=0,1,2,4,6
+      DEPENDS "${ZORB_FONT_FILE}" "${CMAKE_SOURCE_DIR}/web/font_glyphs.py" ${glyph_sources}
+      COMMENT "Cutting the font down to the game's characters" VERBATIM)
+    add_custom_target(${target}_font DEPENDS "${font}")
+    add_dependencies(${target} ${target}_font)
+    file(RELATIVE_PATH font_rel "${CMAKE_BINARY_DIR}" "${font}")
+    target_link_options(${target} PRIVATE "SHELL:--preload-file ${font_rel}@/content/fonts/DejaVuSans.ttf")
+    list(APPEND content "${font}")
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${shell}" ${content})
+
+  # The icons, drawn from a unit of the game, and the served site: versioned names, the manifest, the
+  # service worker and the compressed copies (web/package.py).
+  set(icons "${CMAKE_BINARY_DIR}/icons")
+  set(icon_unit "${ZORB_CONTENT_DIR}/prefabs/UnitBlurp.json")
+  add_custom_command(OUTPUT "${icons}/icon-512.png"
+    COMMAND "${ZORB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/icons.py" "${icon_unit}" "${icons}"
+    DEPENDS "${icon_unit}" "${CMAKE_SOURCE_DIR}/web/icons.py"
+    COMMENT "Drawing the page's icons" VERBATIM)
+  add_custom_target(${target}_icons DEPENDS "${icons}/icon-512.png")
+  add_dependencies(${target} ${target}_icons)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${ZORB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/package.py" "${linked}" "${icons}" "${CMAKE_SOURCE_DIR}/web"
+      "${site}"
+    COMMENT "Packaging the site" VERBATIM)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/package.py"
+    "${CMAKE_SOURCE_DIR}/web/sw.js")
 endfunction()

@@ -26,6 +26,17 @@ EM_JS(void, zorb_storage_mount, (const char* folder), {
         setTimeout(function() { _zorb_storage_loaded(0); }, 0);
         return;
     }
+    // Writes back are flushed to disk before they count as done (a tab killed right after hiding keeps
+    // them): readwrite transactions ask for strict durability, where the browser knows the option.
+    if (typeof IDBDatabase !== 'undefined' && !IDBDatabase.prototype.zorbStrict) {
+        var transaction = IDBDatabase.prototype.transaction;
+        IDBDatabase.prototype.transaction = function(names, mode, options) {
+            if (mode === 'readwrite' && options === undefined) options = { durability: 'strict' };
+            return options === undefined ? transaction.call(this, names, mode)
+                                         : transaction.call(this, names, mode, options);
+        };
+        IDBDatabase.prototype.zorbStrict = true;
+    }
     if (typeof document !== 'undefined') {
         document.addEventListener('visibilitychange', function() {
             _zorb_storage_page_hidden(document.visibilityState === 'hidden' ? 1 : 0);
@@ -40,14 +51,20 @@ EM_JS(void, zorb_storage_mount, (const char* folder), {
 
 // Module.storageWrites counts in JavaScript too, so the page can tell when its data is safe even after the
 // program has ended.
+// A write lists the folder, then reads each file a turn of the event loop later; a file the store made and
+// removed in between (a transaction's journal) fails the write, so it is tried again at once, with a fresh
+// list, before it counts as failed.
 EM_JS(void, zorb_storage_write, (), {
     var writes = Module['storageWrites'] = Module['storageWrites'] || { started: 0, finished: 0 };
     writes.started++;
-    FS.syncfs(false, function(error) {
-        writes.finished++;
-        if (error) console.error('Storage: cannot write back: ' + error);
-        _zorb_storage_written(error ? 0 : 1);
-    });
+    (function attempt(triesLeft) {
+        FS.syncfs(false, function(error) {
+            if (error && triesLeft > 0) return attempt(triesLeft - 1);
+            writes.finished++;
+            if (error) console.error('Storage: cannot write back: ' + error);
+            _zorb_storage_written(error ? 0 : 1);
+        });
+    })(3);
 });
 // clang-format on
 

@@ -21,10 +21,15 @@ struct LoopState {
 EM_JS(void, zorb_first_frame_drawn, (), {
     if (Module['onFirstFrame']) Module['onFirstFrame']();
 });
+// Animation frames the game has had: a test holds these against the game frames a replay played.
+EM_JS(void, zorb_count_tick, (), {
+    Module['ticks'] = (Module['ticks'] || 0) + 1;
+});
 // clang-format on
 
 void Tick(void* arg) {
     auto* state = static_cast<LoopState*>(arg);
+    zorb_count_tick();
     const bool more = state->frame();
     if (!state->drawn) {
         state->drawn = true;

@@ -9,15 +9,21 @@ const path = require('path');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.json': 'application/json', '.png': 'image/png',
+  '.json': 'application/json', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.jsonl': 'text/plain; charset=utf-8',
 };
+// As web/serve.py serves the site: the .br or .gz copy when the browser takes it, versioned names kept for
+// good, everything else looked at again on each visit.
+const VERSIONED = /\.[0-9a-f]{12}\.[A-Za-z0-9]+$/;
 
 // Serves a folder (or several, as one: the first that has a file serves it) on 127.0.0.1 at a free port;
-// resolves to { url, close }.
+// resolves to { url, close, requests } (requests: the paths asked for, in order).
 function serve(folders) {
   const roots = [].concat(folders).map((folder) => path.resolve(folder));
+  const requests = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    requests.push(name);
     const relative = name.endsWith('/') ? name + 'index.html' : name;
     const candidates = roots.map((root) => path.join(root, relative));
     if (candidates.some((file, i) => !file.startsWith(roots[i] + path.sep))) {
@@ -25,20 +31,30 @@ function serve(folders) {
       return;
     }
     const file = candidates.find((candidate) => fs.existsSync(candidate)) || candidates[0];
-    fs.readFile(file, (error, data) => {
+    const accepted = (request.headers['accept-encoding'] || '').split(',').map((part) => part.split(';')[0].trim());
+    const encoding = [['br', '.br'], ['gzip', '.gz']].find(([e, suffix]) => accepted.includes(e) &&
+                                                                         fs.existsSync(file + suffix));
+    fs.readFile(encoding ? file + encoding[1] : file, (error, data) => {
       if (error) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                                'Cache-Control': 'no-store' });
+      const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': VERSIONED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+                        'Vary': 'Accept-Encoding' };
+      if (encoding) headers['Content-Encoding'] = encoding[0];
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({
       url: 'http://127.0.0.1:' + server.address().port + '/',
-      close: () => new Promise((done) => server.close(done)),
+      requests,
+      close: () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      }),
     }));
   });
 }

@@ -1,9 +1,17 @@
 'use strict';
 // The game itself in a page, in headless Chromium.
-//   ZORB_NATIVE_GAME=<native zorblings> node --experimental-websocket game_check.js replay <site> <replay>...
+//   ZORB_NATIVE_GAME=<native zorblings> node --experimental-websocket game_check.js replay|phone <site> <replay>...
 //     The page loads and draws; the first replay that buys the starter natively plays in the page to the
-//     same report as the native headless run; a screenshot shows the scene and the coin label; a second
-//     visit in the same profile finds the unit on its place and the balance kept.
+//     same report as the native headless run, many game frames to each drawn one; a screenshot shows the
+//     scene and the coin label. `replay` runs in a 960x600 window, then a second visit in the same profile
+//     finds the unit on its place and the balance kept. `phone` runs at 390x844 CSS pixels, 3 device pixels
+//     each, with touch; the page is installable (Chromium finds no fault with its manifest and worker), and
+//     with the server gone a second visit loads from the service worker, finds what was saved, and a third
+//     plays the replay afresh to the native report again.
+//   node --experimental-websocket game_check.js hidden <site> <replay>
+//     A page hidden while a replay plays stays paused until it is shown again.
+//   node --experimental-websocket game_check.js restore <site>
+//     A lost WebGL context is restored without a reload, and the scene is drawn again.
 //   node --experimental-websocket game_check.js touch <site>
 //     Two fingers at once, one on the stick and one dragging the camera surface, move and turn the player.
 const assert = require('assert/strict');
@@ -17,20 +25,26 @@ const { screenRect } = require('./layout');
 
 const SCENE = path.join(__dirname, '..', '..', 'content', 'scenes', 'Game.json');
 const WINDOW = [960, 600];
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
 // Seeds tried for a replay, the house's usual one first.
 const SEEDS = [7, 1];
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const mb = (bytes) => (bytes / 1048576).toFixed(1) + ' MB';
+const mb = (bytes) => (bytes / 1e6).toFixed(2) + ' MB';
 
 function launch(profile) {
   return Browser.launch({ profile, extraArgs: ['--window-size=' + WINDOW.join(',')] });
 }
 
 // Opens the game with the given address parameters and waits for its first frame; returns the page and the
-// milliseconds from the start of the load to that frame.
-async function openGame(browser, server, query) {
+// milliseconds from the start of the load to that frame. On a phone the page is 390x844 at 3x, with touch.
+async function openGame(browser, server, query, { phone = false, beforeLoad } = {}) {
   const page = await browser.newPage();
+  if (phone) {
+    await page.send('Emulation.setDeviceMetricsOverride', PHONE);
+    await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  }
+  if (beforeLoad) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
   await page.goto(server.url + '?' + query);
   const firstFrame = await page.waitFor('window.zorblingsFirstFrame', 120000);
   return { page, firstFrame };
@@ -92,8 +106,9 @@ function chooseReplay(game, replays) {
   throw new Error('none of the replays buys the starter and collects: ' + replays.join(', '));
 }
 
-// The scene and the coin label in a screenshot of the running game.
-function checkPicture(png, width, height) {
+// The scene and the coin label in a screenshot of the running game. Where the label sits at a phone's size
+// is for the layout's own check (the touch-first layout): there only the scene is looked at.
+function checkPicture(png, width, height, { label = true } = {}) {
   const picture = decodePng(png);
   assert.deepEqual([picture.width, picture.height], [width, height], 'the screenshot is the canvas');
   const luma = (r, g, b) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
@@ -107,6 +122,7 @@ function checkPicture(png, width, height) {
   assert.ok(picture.count(lower, ground) > area * 0.3, 'ground in the lower half: ' +
             picture.count(lower, ground));
 
+  if (!label) return;
   // The label: black digits on a cream pill, where the layout puts it.
   const pill = screenRect(SCENE, 'MainCanvas/System/Coins', width, height);
   const count = screenRect(SCENE, 'MainCanvas/System/Coins/Count', width, height);
@@ -119,60 +135,206 @@ function checkPicture(png, width, height) {
   assert.ok(picture.count(beside, cream) < picture.count(pill, cream) / 4, 'the pill ends where the layout says');
 }
 
-async function replayCheck(site, game, replays) {
-  const wasm = fs.statSync(path.join(site, 'index.wasm')).size;
+// The site's file of that plain name, under its versioned name.
+function siteFile(site, name) {
+  const [stem, suffix] = [name.slice(0, name.indexOf('.')), name.slice(name.indexOf('.'))];
+  const pattern = new RegExp('^' + stem + '\\.[0-9a-f]{12}' + suffix.replace('.', '\\.') + '$');
+  const found = fs.readdirSync(site).find((file) => pattern.test(file));
+  if (!found) throw new Error('no versioned ' + name + ' in ' + site);
+  return path.join(site, found);
+}
+
+// What a browser downloads to start the game, gzipped as served.
+function gzippedPage(site) {
+  return [path.join(site, 'index.html'), siteFile(site, 'index.js'), siteFile(site, 'index.wasm'),
+          siteFile(site, 'index.data')].reduce((sum, file) => sum + fs.statSync(file + '.gz').size, 0);
+}
+
+function expectNativeReport(played, native) {
+  assert.equal(played.frames, native.frames, 'as many game frames as natively');
+  assert.equal(played.coins, native.coins, 'coins');
+  assert.deepEqual(played.places, native.places, 'places');
+  const apart = distance(played.playerPosition, native.playerPosition);
+  assert.ok(apart <= 0.5, 'the player ends ' + apart.toFixed(3) + ' m from where it does natively');
+  return apart;
+}
+
+// The last save must be in the browser's storage before the profile is closed.
+function storageSettled(page) {
+  return page.waitFor('Module.storageWrites && Module.storageWrites.started > 0 && ' +
+                      'Module.storageWrites.started === Module.storageWrites.finished', 30000);
+}
+
+// Chromium's own judgement: the manifest parses without a complaint and nothing stops an install (it
+// needs the manifest's name, icons, start address and display, and a worker controlling the page).
+async function checkInstallable(page) {
+  await page.waitFor('navigator.serviceWorker.controller !== null', 60000);
+  const manifest = await page.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, [], 'the manifest parses cleanly');
+  const data = JSON.parse(manifest.data);
+  for (const field of ['name', 'short_name', 'theme_color', 'background_color', 'start_url']) {
+    assert.ok(data[field], 'the manifest has ' + field);
+  }
+  assert.ok(['fullscreen', 'standalone'].includes(data.display), 'display: ' + data.display);
+  assert.equal(data.orientation, 'any');
+  for (const [size, purpose] of [[192, 'any'], [512, 'any'], [192, 'maskable'], [512, 'maskable']]) {
+    const icon = data.icons.find((i) => i.sizes === size + 'x' + size && i.purpose === purpose);
+    assert.ok(icon, 'a ' + purpose + ' icon of ' + size + ' pixels');
+    const png = Buffer.from(await page.eval('fetch(' + JSON.stringify(icon.src) + ').then((r) => r.arrayBuffer())' +
+                                            '.then((b) => Array.from(new Uint8Array(b)))'));
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], icon.src + ' is that size');
+  }
+  const { installabilityErrors } = await page.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, [], 'nothing keeps the page from being installed');
+}
+
+async function replayCheck(site, game, replays, phone) {
+  const wasm = fs.statSync(siteFile(site, 'index.wasm')).size;
   const { replay, seed, native } = chooseReplay(game, replays);
   console.log('replay ' + replay + ' with seed ' + seed + ': natively ' + native.frames + ' frames, ' +
               native.coins + ' coins');
-  const server = await serve([site, path.dirname(replay)]);
+  let server = await serve([site, path.dirname(replay)]);
+  const port = new URL(server.url).port;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorb-game-profile-'));
+  const options = { phone };
   try {
     const query = 'seed=' + seed + '&mute=1&report=1';
+    const replayQuery = query + '&replay=' + path.basename(replay);
     let played;
     const browser = await launch(profile);
     try {
-      const { page, firstFrame } = await openGame(browser, server, query + '&replay=' + path.basename(replay));
-      const figures = 'index.wasm ' + mb(wasm) + ', first frame ' + Math.round(firstFrame) +
+      const { page, firstFrame } = await openGame(browser, server, replayQuery, options);
+      const figures = (phone ? 'phone: ' : '') + 'index.wasm ' + mb(wasm) + ', the page gzipped ' +
+                      mb(gzippedPage(site)) + ', first frame ' + Math.round(firstFrame) +
                       ' ms after the page began to load';
       console.log('web: ' + figures);
-      if (process.env.ZORB_WEB_FIGURES) fs.writeFileSync(process.env.ZORB_WEB_FIGURES, figures + '\n');
+      if (process.env.ZORB_WEB_FIGURES) fs.appendFileSync(process.env.ZORB_WEB_FIGURES, figures + '\n');
       const size = await page.eval('[canvas.width, canvas.height]');
       assert.deepEqual(size, await page.eval('[innerWidth, innerHeight].map((n) => n * devicePixelRatio)'),
                        'the canvas fills the window');
-      await wait(1000);
-      checkPicture(await page.screenshot(), size[0], size[1]);
+      if (phone) assert.deepEqual(size, [PHONE.width * 3, PHONE.height * 3], 'the phone\'s canvas');
 
-      played = await reportOf(page, 3300000);
-      assert.equal(played.frames, native.frames, 'as many game frames as natively');
-      assert.equal(played.coins, native.coins, 'coins');
-      assert.deepEqual(played.places, native.places, 'places');
-      const apart = distance(played.playerPosition, native.playerPosition);
-      assert.ok(apart <= 0.5, 'the player ends ' + apart.toFixed(3) + ' m from where it does natively');
-      console.log('the page\'s report agrees: ' + played.coins + ' coins, places ' +
-                  JSON.stringify(played.places) + ', ' + apart.toFixed(4) + ' m apart');
+      played = await reportOf(page, 1200000);
+      const apart = expectNativeReport(played, native);
+      const ticks = await page.eval('Module.ticks');
+      assert.ok(ticks * 4 < played.frames, 'many game frames to a drawn one: ' + played.frames + ' game frames in ' +
+                ticks + ' animation frames');
+      console.log('the page\'s report agrees: ' + played.coins + ' coins, places ' + JSON.stringify(played.places) +
+                  ', ' + apart.toFixed(4) + ' m apart; ' + played.frames + ' game frames in ' + ticks + ' drawn');
       expectNoErrors(page, played, 'the replay');
       assert.equal(await page.eval('document.getElementById("message").hidden'), true, 'no message shown');
-      // The last save must be in the browser's storage before the profile is closed.
-      await page.waitFor('Module.storageWrites && Module.storageWrites.started > 0 && ' +
-                         'Module.storageWrites.started === Module.storageWrites.finished', 30000);
+      await storageSettled(page);
+      if (phone) {
+        await checkInstallable(page);
+        // The replay was fetched before the worker took the page over; fetched again under it, it is kept
+        // for the offline visit, as anything the page fetches while the worker controls it.
+        assert.ok(await page.eval('fetch(' + JSON.stringify(path.basename(replay)) + ').then((r) => r.ok)'),
+                  'the replay is served');
+      }
     } finally {
       await browser.close();
     }
 
+    // On the phone the later visits are offline: no server at all, so whatever loads comes from the
+    // service worker, under the same address.
+    if (phone) {
+      await server.close();
+      server = { url: 'http://127.0.0.1:' + port + '/', close: async () => {} };
+    }
     const again = await launch(profile);
     try {
-      const { page } = await openGame(again, server, query + '&seconds=2');
+      // A run of wall-clock seconds, long enough to look at: the replay is over too soon for that.
+      const { page } = await openGame(again, server, query + '&seconds=6', options);
+      await wait(1500);
+      const size = await page.eval('[canvas.width, canvas.height]');
+      checkPicture(await page.screenshot(phone ? path.join(os.tmpdir(), 'zorb-phone.png') : undefined), size[0],
+                   size[1], { label: !phone });
       const kept = await reportOf(page, 300000);
       expectNoErrors(page, kept, 'the second visit');
       assert.equal(kept.places[0], 0, 'the starter is on place 0 after a reload');
       assert.deepEqual(kept.places, played.places, 'the places after a reload');
       assert.equal(kept.coins, played.coins, 'the balance after a reload');
+      if (phone) {
+        assert.ok(await page.eval('navigator.serviceWorker.controller !== null'), 'the worker serves the page');
+        await storageSettled(page);
+        await page.goto(server.url + '?' + replayQuery + '&reset=1');
+        await page.waitFor('window.zorblingsFirstFrame', 120000);
+        const offline = await reportOf(page, 1200000);
+        expectNativeReport(offline, native);
+        expectNoErrors(page, offline, 'the replay offline');
+        console.log('offline: the second visit kept ' + kept.coins + ' coins, and the replay gave the native ' +
+                    'report again');
+      }
     } finally {
       await again.close();
     }
   } finally {
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// Hidden (another tab, the home screen), the game holds its pause: a replay's clock goes on, its game
+// frames do not. The page is hidden from its first frame and shown again after a few seconds.
+async function hiddenCheck(site, replay) {
+  const server = await serve([site, path.dirname(replay)]);
+  const browser = await launch();
+  try {
+    const hide = `(function () {
+      let hidden = false;
+      Object.defineProperty(document, 'visibilityState', { get: () => hidden ? 'hidden' : 'visible' });
+      Object.defineProperty(document, 'hidden', { get: () => hidden });
+      window.zorbSetHidden = function (value) {
+        hidden = value;
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      (function watch() {
+        if (window.zorblingsFirstFrame) window.zorbSetHidden(true);
+        else requestAnimationFrame(watch);
+      })();
+    })();`;
+    const seconds = 120;
+    const { page } = await openGame(browser, server, 'seed=7&mute=1&report=1&seconds=' + seconds + '&replay=' +
+                                    path.basename(replay), { phone: true, beforeLoad: hide });
+    await wait(3000);
+    await page.eval('zorbSetHidden(false)');
+    const report = await reportOf(page, 600000);
+    expectNoErrors(page, report, 'hidden');
+    // Unpaused at once, every one of the run's frames would count.
+    assert.ok(report.frames < seconds * 60 / 2, 'paused while hidden: ' + report.frames + ' of ' + seconds * 60 +
+              ' game frames ran');
+    assert.ok(report.frames > 0, 'the game ran before it was hidden');
+    console.log('hidden: ' + report.frames + ' of ' + seconds * 60 + ' frames ran');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+// A lost WebGL context comes back without a reload: the game makes its GPU objects again and draws the
+// scene and the coin label as before.
+async function restoreCheck(site) {
+  const server = await serve(site);
+  const browser = await launch();
+  try {
+    const { page } = await openGame(browser, server, 'seed=7&mute=1&report=1&seconds=40');
+    const [width, height] = await page.eval('[canvas.width, canvas.height]');
+    await page.eval('window.zorbLoseContext = canvas.getContext("webgl2").getExtension("WEBGL_lose_context"); ' +
+                    'zorbLoseContext.loseContext(); true');
+    await page.waitFor('canvas.getContext("webgl2").isContextLost()');
+    await wait(500);
+    await page.eval('zorbLoseContext.restoreContext(); true');
+    await page.waitFor('!canvas.getContext("webgl2").isContextLost()');
+    await page.waitFor('document.getElementById("loading").hidden');
+    await wait(3000);
+    checkPicture(await page.screenshot(), width, height);
+    assert.ok(page.console.some((line) => line.includes('Graphics restored')), 'the game made its graphics again');
+    assert.deepEqual(page.errors, [], 'errors on the page');
+    assert.equal(await page.eval('document.getElementById("message").hidden'), true, 'no message shown');
+    console.log('the lost context came back and the scene is drawn again');
+  } finally {
+    await browser.close();
+    await server.close();
   }
 }
 
@@ -221,14 +383,18 @@ async function main() {
   const [mode, site, ...rest] = process.argv.slice(2);
   let failed = false;
   try {
-    if (mode === 'replay') {
+    if (mode === 'replay' || mode === 'phone') {
       const game = process.env.ZORB_NATIVE_GAME;
       if (!game) throw new Error('no native zorblings to compare with: configure with -DZORB_NATIVE_GAME=...');
-      await replayCheck(site, game, rest);
+      await replayCheck(site, game, rest, mode === 'phone');
+    } else if (mode === 'hidden') {
+      await hiddenCheck(site, rest[0]);
+    } else if (mode === 'restore') {
+      await restoreCheck(site);
     } else if (mode === 'touch') {
       await touchCheck(site);
     } else {
-      throw new Error('usage: game_check.js replay|touch <site> ...');
+      throw new Error('usage: game_check.js replay|phone|hidden|restore|touch <site> ...');
     }
   } catch (error) {
     failed = true;

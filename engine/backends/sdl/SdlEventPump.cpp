@@ -3,6 +3,11 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <utility>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
@@ -10,7 +15,23 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Joystick.h"
 
+namespace {
+bool graphicsRestored = false;
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// Called by the page when the canvas's WebGL context is restored.
+extern "C" EMSCRIPTEN_KEEPALIVE void zorb_graphics_restored() {
+    graphicsRestored = true;
+}
+#endif
+
 namespace engine {
+
+bool SdlEventPump::TakeGraphicsRestored() {
+    return std::exchange(graphicsRestored, false);
+}
+
 namespace {
 
 // Scancodes, not key symbols: W/A/S/D stay where the fingers expect them on any keyboard layout.
@@ -167,7 +188,7 @@ void SdlEventPump::SteerSticks() {
 }
 
 void SdlEventPump::ApplyPause() {
-    _runtime.SetPaused(_minimized || !_focused || _background || _menuOpen || _heldPaused);
+    _runtime.SetPaused(_minimized || !_focused || _background || _menuOpen || _heldPaused || _pageHidden);
 }
 
 void SdlEventPump::HandleWindowEvent(const SDL_Event& event) {

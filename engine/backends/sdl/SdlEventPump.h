@@ -44,6 +44,11 @@ public:
     std::vector<Vector2> TakeMenuPresses();
     // A pause held from elsewhere (a replay's pause lines), kept alongside the window's own reasons.
     void SetHeldPaused(bool held) { _heldPaused = held; }
+    // The page is hidden (another tab, the phone's home screen): the browser says so outside SDL's events.
+    void SetPageHidden(bool hidden) { _pageHidden = hidden; }
+    // True once after the page's graphics context came back from being lost (a browser drops it under
+    // memory pressure or after a GPU reset): everything on the GPU must be made again.
+    static bool TakeGraphicsRestored();
 
 private:
     Vector2 MousePixel(int x, int y) const;
@@ -70,6 +75,7 @@ private:
     bool _background = false;
     bool _menuOpen = false;
     bool _heldPaused = false;
+    bool _pageHidden = false;
 };
 
 }  // namespace engine

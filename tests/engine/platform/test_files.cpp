@@ -16,7 +16,10 @@ TEST(Files, ReadsRegularFilesAndRefusesEverythingElseWithAReason) {
     std::ofstream(dir.File("empty"), std::ios::binary);
     std::ofstream(dir.File("big"), std::ios::binary) << std::string(1001, 'x');
     std::filesystem::create_directories(dir.File("folder"));
+    // A page has no FIFOs, and node's file system under the web build's tests cannot tell one.
+#if !defined(__EMSCRIPTEN__)
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+#endif
     std::filesystem::create_symlink("/dev/zero", dir.File("zero.json"));
     std::string error;
     EXPECT_EQ(Files::ReadRegular(dir.File("a.json"), &error), "{\"x\": 1}");
@@ -28,7 +31,9 @@ TEST(Files, ReadsRegularFilesAndRefusesEverythingElseWithAReason) {
     } refused[] = {
         {dir.File("missing"), "cannot open the file (No such file or directory)"},
         {dir.File("folder"), "a folder, not a file"},
+#if !defined(__EMSCRIPTEN__)
         {dir.File("fifo"), "not a regular file"},
+#endif
         {dir.File("zero.json"), "not a regular file"},  // a content reference through a link to a device
         {dir.File("big"), "larger than 1000 bytes"},
     };

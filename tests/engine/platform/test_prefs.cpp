@@ -260,6 +260,10 @@ uint32_t ShmWord(const std::string& shm, size_t offset) {
 // Past the checkpoint point the log is copied back into the database by the worker (not inside a write),
 // and it really is: the index shows frames copied back. Nothing written is lost on the way.
 TEST_F(PrefsTest, ALongLogIsCopiedBackInTheBackgroundAndLosesNothing) {
+#if defined(__EMSCRIPTEN__)
+    // The index is mapped memory there, written to the -shm file only when unmapped: nothing to read.
+    GTEST_SKIP() << "the web build's log index is not in its -shm file";
+#endif
     ASSERT_TRUE(store.Open(dir.Str()));
     for (int i = 0; i < 1500; ++i) store.SetInt("k" + std::to_string(i % 40), i);
     for (int waited = 0; store.BackgroundCheckpoints() == 0 && waited < 2000; ++waited) ::usleep(5000);
