@@ -949,7 +949,8 @@ def main_canvas():
               "toggles": [ref(a + "NoAdsButton"), ref(a + "LinksButton")], "skin": ref(c + "SkinButton"),
               "stick": ref(c + "Joystick"), "jump": ref(c + "JumpButton"), "run": ref(c + "RunButton"),
               "crouch": ref(c + "CrouchButton"),
-              "actions": [ref(c + "InteractButton"), ref(c + "TakeButton"), ref(c + "UpgradeButton")]}
+              "actions": [ref(c + "InteractButton"), ref(c + "TakeButton"), ref(c + "UpgradeButton")],
+              "hint": ref("GameCanvas/Hints")}
     return obj("MainCanvas", comps=[{"type": "Canvas", "sortingOrder": 0}, SCALER, layout],
                children=[drag, obj("System", children=[coins]), controls, ads])
 

@@ -28,6 +28,7 @@ void HudLayout::Awake() {
     keep(run.Get());
     keep(crouch.Get());
     for (auto& r : actions) keep(r.Get());
+    keep(hint.Get());
     Layout();
 }
 
@@ -141,6 +142,16 @@ void HudLayout::Layout() {
         bandBottom = std::min(bandBottom, at.y);
     }
 
+    _bandBottom = bandBottom;
+    if (hint) {
+        // Not a control: it keeps its authored size, but below the top groups rather than over them.
+        Vector2 s = hint->sizeDelta;
+        for (const Authored& a : _authored)
+            if (a.rect == hint.Get()) s = a.size;
+        s.x = std::min(s.x, top.width);
+        Put(hint.Get(), Rect(top.x + (top.width - s.x) * 0.5f, bandBottom - gap - s.y, s.x, s.y));
+    }
+
     // ---- bottom: the stick in the left corner, the cluster in the right one.
     Rect bottom = engine::Inflate(_safe, -thumbMargin);
     if (stick) {
@@ -180,6 +191,11 @@ void HudLayout::Layout() {
     for (const Rect& r : cluster) blocked.push_back(engine::Inflate(r, gap));
     if (stick) blocked.push_back(_reach);
     PlaceActions(blocked, bandBottom - gap);
+}
+
+Rect HudLayout::TopBandPixels() const {
+    const float bottom = _bandBottom * _scale, height = static_cast<float>(engine::Screen::height());
+    return Rect(0.0f, bottom, static_cast<float>(engine::Screen::width()), std::max(0.0f, height - bottom));
 }
 
 void HudLayout::PlaceActions(const std::vector<Rect>& blockedIn, float topLimit) {

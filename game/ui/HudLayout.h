@@ -27,6 +27,7 @@ public:
     engine::Ref<engine::RectTransform> run;
     engine::Ref<engine::RectTransform> crouch;
     std::vector<engine::Ref<engine::RectTransform>> actions;  // contextual, in order of preference
+    engine::Ref<engine::RectTransform> hint;                  // centred just under the top groups
     float edgeMargin = 12.0f;   // canvas units from the safe area's edge to the top groups
     float thumbMargin = 40.0f;  // canvas units from the bottom corners to the stick and the cluster
     float gap = 12.0f;          // canvas units between controls
@@ -38,8 +39,10 @@ public:
     void Layout();
     // Where the stick's thumb can wander, in canvas units: its zone grown by a thumb's size.
     engine::Rect StickReach() const { return _reach; }
-    // The canvas's size in canvas units and the safe area in canvas units, as of the last layout.
+    // The safe area in canvas units, as of the last layout.
     engine::Rect SafeRect() const { return _safe; }
+    // The strip the top groups take, in screen pixels: world labels behind it would be covered.
+    engine::Rect TopBandPixels() const;
 
     template <class R>
     static void Reflect(R& r) {
@@ -52,6 +55,7 @@ public:
         r.Field("run", &HudLayout::run);
         r.Field("crouch", &HudLayout::crouch);
         r.Field("actions", &HudLayout::actions, "contextual buttons, each given a place of its own");
+        r.Field("hint", &HudLayout::hint, "a plate of text that lets pointers through, under the top groups");
         r.Field("edgeMargin", &HudLayout::edgeMargin);
         r.Field("thumbMargin", &HudLayout::thumbMargin);
         r.Field("gap", &HudLayout::gap);
@@ -70,6 +74,7 @@ private:
     float _minUnits = 0.0f;
     engine::Rect _safe;
     engine::Rect _reach;
+    float _bandBottom = 0.0f;  // canvas units
     // What the last layout was made for.
     int _width = -1, _height = -1;
     float _scale = 0.0f, _pixelsPerPoint = 0.0f;

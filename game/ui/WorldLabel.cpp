@@ -9,6 +9,7 @@
 #include "engine/ui/AnchorLayout.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ui/HudLayout.h"
 
 namespace game {
 
@@ -63,6 +64,13 @@ void WorldLabel::LateUpdate() {
         for (engine::Transform* t = transform()->parent(); t && show; t = t->parent())
             if (t == player->transform()) show = false;
         if (show && CoversPlayer(*player, distance)) show = false;
+    }
+    // Half hidden under the wallet and the offers it could not be read anyway.
+    if (show) {
+        if (!_hud) _hud = engine::Ref<HudLayout>(scene()->FindObjectOfType<HudLayout>());
+        if (_hud &&
+            engine::Overlaps(engine::RectTransform::ScreenRectOf(*gameObject()), _hud->TopBandPixels()))
+            show = false;
     }
     if (show != _shown) {
         _shown = show;

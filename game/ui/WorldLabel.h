@@ -2,11 +2,15 @@
 // Keeps a world-space label (a name plate, a price, a sign) readable: never taller on the screen than a
 // set share of it, however close the camera comes, and hidden when the camera is nearer than a set
 // distance, when it would sit on the player (in front of them, or a unit's plate just behind their
-// head), or when the player carries the unit it belongs to. Sits on the label's world-space canvas.
+// head), under the top row of controls, or when the player carries the unit it belongs to. Sits on the
+// label's world-space canvas.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 
 namespace game {
+
+class HudLayout;
 
 class WorldLabel : public engine::Component {
 public:
@@ -30,6 +34,7 @@ private:
     bool CoversPlayer(const engine::GameObject& player, float distanceToCamera) const;
 
     engine::Vector3 _authoredScale{1.0f};
+    engine::Ref<HudLayout> _hud;
     bool _shown = true;
 };
 

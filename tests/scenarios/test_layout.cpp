@@ -28,6 +28,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
+#include "game/ui/HudLayout.h"
 #include "game/ui/WorldLabel.h"
 
 using engine::Insets;
@@ -193,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Layout, testing::ValuesIn(kShapes),
 namespace {
 
 // Every world label that shows, on a phone held upright: no taller on the screen than its cap, and
-// never over the player's body when in front of them or beside them. Checked on the plaza where the game
-// starts and at the conveyor's edge, where the shop's sign and the offers' plates come close.
+// never over the player's body when in front of them or beside them, never under the top controls. Checked on
+// the plaza where the game starts and at the conveyor's edge, where the shop's sign and the offers' plates
+// come close.
 TEST(WorldLabels, StayWithinTheirCapAndOffThePlayer) {
     scenario::GameSession session;
     engine::Screen::SetSize(390, 844);
@@ -208,6 +210,8 @@ TEST(WorldLabels, StayWithinTheirCapAndOffThePlayer) {
         const float screenHeight = static_cast<float>(engine::Screen::height());
         engine::Camera* camera = engine::Camera::main();
         ASSERT_TRUE(camera);
+        auto* hud = session.S().FindObjectOfType<game::HudLayout>();
+        ASSERT_TRUE(hud);
         const engine::Vector3 feet = session.PlayerPosition();
         engine::Vector3 a = camera->WorldToScreenPoint(feet);
         engine::Vector3 b = camera->WorldToScreenPoint(feet + engine::Vector3(0, 2, 0));
@@ -222,6 +226,7 @@ TEST(WorldLabels, StayWithinTheirCapAndOffThePlayer) {
             ++shown;
             const std::string path = PathOf(label->gameObject());
             EXPECT_LE(r.height, label->maxScreenHeight * screenHeight * 1.05f + 1.0f) << path;
+            EXPECT_FALSE(engine::Overlaps(r, hud->TopBandPixels())) << path << " under the top controls";
             float fromPlayer = engine::math::Magnitude(label->transform()->position() - feet);
             if (fromPlayer < label->besidePlayer) {
                 EXPECT_FALSE(engine::Overlaps(r, body)) << path << " on the player";
