@@ -58,8 +58,16 @@ def main():
         names[name] = final
         return final
 
-    for name in ('index.js', 'index.wasm', 'index.data'):
-        publish(name, (linked / name).read_bytes())
+    data = (linked / 'index.data').read_bytes()
+    script = (linked / 'index.js').read_text(encoding='utf-8')
+    # The packer gives each build a random id for its content (used only to cache it in IndexedDB, which
+    # the page does not): one made from the content instead, so the same sources give the same script.
+    digest = hashlib.sha256(data).hexdigest()
+    uuid = '-'.join((digest[0:8], digest[8:12], digest[12:16], digest[16:20], digest[20:32]))
+    script = re.sub(r'"package_uuid":\s*"[0-9a-fA-F-]+"', '"package_uuid":"' + uuid + '"', script)
+    publish('index.js', script.encode('utf-8'))
+    publish('index.wasm', (linked / 'index.wasm').read_bytes())
+    publish('index.data', data)
     icon_entries = []
     for purpose, prefix in (('any', 'icon'), ('maskable', 'icon-maskable')):
         for size in (192, 512):
