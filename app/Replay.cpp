@@ -301,16 +301,28 @@ void Recorder::Write(const ReplayEvent& e) {
 
 void Recorder::Attach(engine::Scene& scene) {
     _scene = &scene;
-    for (auto* button : scene.FindObjectsOfType<engine::Button>()) {
-        std::string path;
-        for (engine::Transform* t = button->transform(); t; t = t->parent())
-            path = t->gameObject()->name() + (path.empty() ? "" : "/" + path);
-        button->onClick.Subscribe([this, path] {
+    SubscribeButtons();
+}
+
+void Recorder::SubscribeButtons() {
+    // Inactive ones too, and again whenever objects join the scene: the shop's, the units' and the pause
+    // menu's buttons are switched on or made long after the start, and their presses count like any.
+    if (_scene->behavioursAdded() == _behavioursSeen) return;
+    _behavioursSeen = _scene->behavioursAdded();
+    auto subscribe = [this](engine::Button* button) {
+        if (!_subscribed.insert(button->GetInstanceID()).second) return;
+        button->onClick.Subscribe([this, button] {
+            // The path at the press: a unit's button moves with the unit.
+            std::string path;
+            for (engine::Transform* t = button->transform(); t; t = t->parent())
+                path = t->gameObject()->name() + (path.empty() ? "" : "/" + path);
             ReplayEvent e = At(ReplayEvent::Kind::Click, engine::Time::timeAsDouble());
             e.text = path;
             Write(e);
         });
-    }
+    };
+    for (engine::GameObject* root : _scene->RootObjects())
+        root->ForEachComponentInChildren<engine::Button>(subscribe, true);
 }
 
 void Recorder::Frame(double gameTime) {
@@ -326,14 +338,19 @@ void Recorder::Frame(double gameTime) {
             }
         }
     }
-    bool space = engine::Input::GetKey(engine::KeyCode::Space);
-    if (space != _space) {
-        _space = space;
+    // From the frame's events rather than the key's state at its end: a tap shorter than a frame still
+    // jumped, and replays as a press and a release in one frame, as it came.
+    for (const engine::InputEvent& ev : engine::InputFeed::FrameEvents()) {
+        if (ev.key != engine::KeyCode::Space) continue;
+        bool down = ev.type == engine::InputEvent::Type::KeyDown;
+        if ((!down && ev.type != engine::InputEvent::Type::KeyUp) || down == _space) continue;
+        _space = down;
         ReplayEvent e = At(ReplayEvent::Kind::Key, gameTime);
         e.text = "Space";
-        e.flag = space;
+        e.flag = down;
         Write(e);
     }
+    SubscribeButtons();
     Pointers(gameTime);
 }
 

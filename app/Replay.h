@@ -6,15 +6,18 @@
 //   "drag": {"from": [x, y], "to": [x, y], "seconds": s} (primary pointer, screen pixels from bottom-left),
 //   "pointer": "down"|"move"|"up" with "at": [x, y] (one step of a pointer, screen pixels; --record writes
 //   drags so), "pause": true|false, "quit": true, "teleport": [x, y, z].
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/platform/Files.h"
 
 namespace engine {
+class Button;
 class Runtime;
 class Scene;
 }  // namespace engine
@@ -76,6 +79,7 @@ public:
 
 private:
     void Write(const ReplayEvent& e);
+    void SubscribeButtons();
     void Pointers(double gameTime);
     void WritePointer(double gameTime, const char* step, engine::Vector2 at);
     std::string _path;
@@ -85,7 +89,8 @@ private:
     engine::Vector2 _stick{0.0f};
     bool _space = false;
     engine::Scene* _scene = nullptr;
-    std::string _buffer;
+    uint64_t _behavioursSeen = ~uint64_t{0};
+    std::unordered_set<uint64_t> _subscribed;  // instance ids
     // A primary press on something that drags (other than the joystick, whose direction is written on
     // its own). Its steps are held until it passes the drag threshold, then written from the press on; a
     // press released before that is dropped, as a click is written as one.

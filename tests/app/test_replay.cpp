@@ -167,3 +167,48 @@ TEST(ReplayTest, ARecordedCameraDragReplaysToTheSameRun) {
     ASSERT_TRUE(cut.is_object());
     EXPECT_LT(cut["gameSeconds"].get<double>(), 1.0);
 }
+
+TEST(ReplayTest, ARecordingOfAPurchaseAndAShortJumpReplaysToTheSameReport) {
+    // The shop's button is switched on only near a unit, and the Space tap lasts less than a frame: both
+    // used to be missing from the recording, which then replayed to nothing bought.
+    testsupport::TempDir dir;
+    std::ifstream in(std::string(ZORB_FIXTURES_DIR) + "/../scenarios/replays/buy_starter.jsonl");
+    std::string session((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(session.empty());
+    session =
+        "{\"t\": 0.2, \"key\": \"Space\", \"down\": true}\n"
+        "{\"t\": 0.201, \"key\": \"Space\", \"down\": false}\n" +
+        session;
+    std::ofstream(dir.File("session.jsonl")) << session;
+    auto run = [&](const std::string& name, const std::string& replay, const std::string& extra = "") {
+        std::string out;
+        int status = RunGame("--headless --seed 7 --mute --data-dir " + dir.File(name) + " --replay " +
+                                 dir.File(replay) + " --report - " + extra,
+                             out);
+        EXPECT_EQ(status, 0) << name << ": " << out;
+        return nlohmann::json::parse(out, nullptr, false);
+    };
+    auto live = run("live", "session.jsonl", "--record " + dir.File("recording.jsonl"));
+    auto replayed = run("replayed", "recording.jsonl");
+    ASSERT_TRUE(live.is_object() && replayed.is_object());
+    ASSERT_NE(live["places"][0], nullptr) << "the session bought nothing: " << live.dump();
+    for (const char* key : {"coins", "places", "carried", "playerState"}) {
+        ASSERT_TRUE(live.contains(key)) << key;
+        EXPECT_EQ(replayed[key], live[key]) << key;
+    }
+    double apart = 0;
+    for (int i = 0; i < 3; ++i) {
+        double d = replayed["playerPosition"][i].get<double>() - live["playerPosition"][i].get<double>();
+        apart += d * d;
+    }
+    EXPECT_LT(std::sqrt(apart), 0.5);
+    std::ifstream recording(dir.File("recording.jsonl"));
+    int clicks = 0, spaces = 0;
+    for (std::string line; std::getline(recording, line);) {
+        auto j = nlohmann::json::parse(line);
+        clicks += j.contains("click");
+        spaces += j.contains("key") && j["key"] == "Space";
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(spaces, 2);
+}
