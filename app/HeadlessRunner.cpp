@@ -69,7 +69,7 @@ int RunHeadless(const Options& options) {
     engine::Runtime runtime(clock);
     std::string error;
     if (!runtime.LoadScene(options.scene, &error)) {
-        std::fprintf(stderr, "zorblings: %s\n", error.c_str());
+        // Already logged by the runtime: said once.
         engine::LocalTime::SetSource(nullptr);
         return 1;
     }

@@ -125,6 +125,7 @@ TEST(CommandLine, BadValuesAndUnwritableFilesAreRefusedOnceWithTheRightStatus) {
         {"--headless --frames 2 --trace " + nowhere, 1, "Cannot write the trace to " + nowhere, false},
         {"--headless --frames 2 --report " + nowhere, 1, "Cannot write the report to " + nowhere, false},
         {"--headless --replay " + nowhere, 2, "cannot read the replay", false},
+        {"--headless --frames 2 --scene scenes/Missing.json", 1, "Missing.json: cannot open the file", false},
     };
     for (const auto& c : cases) {
         GameRun r = RunGame(c.args + data);
