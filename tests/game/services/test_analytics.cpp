@@ -55,6 +55,12 @@ TEST_F(AnalyticsTest, EveryClosedAdvertYieldsOneImpressionLine) {
     Run(16.0);
     ASSERT_EQ(closed.size(), 2u);
 
+    // Readers of the events know the platform by the name the shipped settings give it, not by whatever
+    // the code returns.
+    std::ifstream settingsFile(std::string(ZORB_CONTENT_DIR) + "/config/ads.json");
+    const nlohmann::json settings = nlohmann::json::parse(settingsFile, nullptr, false);
+    ASSERT_TRUE(settings.contains("platformName"));
+    const std::string platform = settings["platformName"].get<std::string>();
     std::vector<nlohmann::json> lines = AnalyticsLines();
     ASSERT_EQ(lines.size(), 2u);
     const std::string units[2] = {ads->settings().interstitialAdUnitId, ads->settings().rewardedAdUnitId};
@@ -69,7 +75,7 @@ TEST_F(AnalyticsTest, EveryClosedAdvertYieldsOneImpressionLine) {
             EXPECT_EQ(p[k]["name"], names[k]);
             EXPECT_EQ(p[k]["type"], k == 5 ? "double" : "string") << names[k];
         }
-        EXPECT_EQ(p[0]["value"], ads->PlatformName());
+        EXPECT_EQ(p[0]["value"], platform);
         EXPECT_EQ(p[1]["value"], closed[i].networkName);
         EXPECT_EQ(p[2]["value"], units[i]);
         EXPECT_EQ(p[3]["value"], "");  // shown without a placement
