@@ -88,8 +88,6 @@ int WindowedRunner::Open() {
     _window = engine::SdlWindow::Open(config, &error);
     if (!_window) return Fail(3, error);
     engine::Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
-    // --scale stands in for a phone's device scale where the window has none (a desktop, Xvfb).
-    if (_options.scale > 0) engine::Screen::SetPixelsPerPoint(static_cast<float>(_options.scale));
     // SDL 2 knows no safe area; the command line gives it where a notch or a home bar needs one.
     engine::SafeArea::SetInsets(
         {static_cast<float>(_options.safeArea[0]), static_cast<float>(_options.safeArea[2]),
@@ -190,6 +188,13 @@ bool WindowedRunner::Frame() {
         engine::Log::Info("Graphics restored");
     }
     engine::Screen::SetSize(_window->drawableWidth(), _window->drawableHeight());
+    // Drawable pixels per window point: what the renderer's pixel-density cap is measured against.
+    // --scale stands in for a phone's device scale where the window has none (a desktop, Xvfb).
+    if (_options.scale > 0)
+        engine::Screen::SetPixelsPerPoint(static_cast<float>(_options.scale));
+    else if (_window->windowWidth() > 0)
+        engine::Screen::SetPixelsPerPoint(static_cast<float>(_window->drawableWidth()) /
+                                          static_cast<float>(_window->windowWidth()));
     // The game asks for a timeout only to let the screen sleep; otherwise it stays awake while we run.
     _window->SetScreenSaverAllowed(engine::Screen::sleepTimeout() > 0);
 
