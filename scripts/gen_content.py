@@ -1069,6 +1069,8 @@ def scene():
                                          "runButton": ref("MainCanvas/Controls/RunButton"),
                                          "crouchButton": ref("MainCanvas/Controls/CrouchButton"),
                                          "interactButton": ref("MainCanvas/Controls/InteractButton"),
+                                         "takeButton": ref("MainCanvas/Controls/TakeButton"),
+                                         "upgradeButton": ref("MainCanvas/Controls/UpgradeButton"),
                                          "ads": ref("Services/Ads")}]),
         obj("Templates", active=False, children=[unit_variant(i, "idle") for i in range(len(UNITS))]),
         obj("Zorblings", comps=[zorblings]),

@@ -8,8 +8,10 @@ namespace game {
 
 namespace {
 // A hidden or disabled control does nothing from the keyboard either.
-void Press(engine::Ref<engine::Button>& button) {
-    if (button && button->gameObject()->activeInHierarchy() && button->interactable) button->Click();
+bool Press(engine::Ref<engine::Button>& button) {
+    if (!button || !button->gameObject()->activeInHierarchy() || !button->interactable) return false;
+    button->Click();
+    return true;
 }
 }  // namespace
 
@@ -18,7 +20,8 @@ void KeyboardControls::Update() {
     using engine::KeyCode;
     if (Input::GetKeyDown(KeyCode::LeftShift) || Input::GetKeyDown(KeyCode::RightShift)) Press(runButton);
     if (Input::GetKeyDown(KeyCode::C)) Press(crouchButton);
-    if (Input::GetKeyDown(KeyCode::E)) Press(interactButton);
+    // One key, one action: the first contextual button on screen, as a thumb would pick the one it sees.
+    if (Input::GetKeyDown(KeyCode::E) && !Press(interactButton) && !Press(takeButton)) Press(upgradeButton);
     if (Input::GetKeyDown(KeyCode::F1) && ads) ads->ShowAdsMediation();
 }
 

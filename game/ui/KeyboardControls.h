@@ -1,6 +1,7 @@
 #pragma once
-// Desktop play: keys press the on-screen controls (Shift run, C crouch, E interact, F1 the advert debugger),
-// so a keyboard player goes through exactly the paths a thumb does. Space is the "Jump" virtual button.
+// Desktop play: keys press the on-screen controls (Shift run, C crouch, E the contextual button that shows:
+// buy or steal, take, else sell; F1 the advert debugger), so a keyboard player goes through exactly the
+// paths a thumb does. Space is the "Jump" virtual button.
 #include "engine/scene/Component.h"
 #include "engine/ui/Button.h"
 
@@ -13,6 +14,8 @@ public:
     engine::Ref<engine::Button> runButton;
     engine::Ref<engine::Button> crouchButton;
     engine::Ref<engine::Button> interactButton;
+    engine::Ref<engine::Button> takeButton;
+    engine::Ref<engine::Button> upgradeButton;  // Sell
     engine::Ref<Ads> ads;
 
     void Update() override;
@@ -22,6 +25,8 @@ public:
         r.Field("runButton", &KeyboardControls::runButton);
         r.Field("crouchButton", &KeyboardControls::crouchButton);
         r.Field("interactButton", &KeyboardControls::interactButton);
+        r.Field("takeButton", &KeyboardControls::takeButton);
+        r.Field("upgradeButton", &KeyboardControls::upgradeButton);
         r.Field("ads", &KeyboardControls::ads);
     }
 };

@@ -409,6 +409,19 @@ TEST(Replays, ASwipeAcrossTheScreenTurnsTheViewHalfWayRound) {
     EXPECT_NEAR(run.report["cameraYaw"].get<float>(), 180.0f, 18.0f);
 }
 
+// E presses the contextual button that shows: the same tour bought and sold from the keyboard ends as the
+// one that clicked Buy and Sell.
+TEST(Replays, TheKeyboardBuysAndSellsThroughTheSameButtons) {
+    testsupport::TempDir clicked, keyed;
+    Played byClick = Play(ReplayFile("feedback_tour.jsonl"), clicked.path());
+    Played byKey = Play(ReplayFile("buy_and_sell_by_key.jsonl"), keyed.path());
+    ASSERT_TRUE(byClick.ok && byKey.ok);
+    EXPECT_EQ(Sounds(byKey, "BuySound"), 1);
+    EXPECT_EQ(Sounds(byKey, "SellSound"), 1);
+    EXPECT_EQ(byKey.report["places"], NoPlaceTaken());
+    EXPECT_EQ(byKey.report["coins"], byClick.report["coins"]);
+}
+
 // The starter bought, collected and sold again, with a jump on the way and "x2 Income" pressed before any
 // advert has loaded: each is heard, and the coins moving and the refusal are shown.
 TEST(Replays, EveryActionIsHeardAndTheCoinsAndTheRefusalAreShown) {
