@@ -4,10 +4,10 @@
 // dragging the camera surface.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "AllocationCount.h"
 #include "engine/animation/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -23,31 +23,6 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counting replacements of the global allocation functions. GCC cannot tell that these replace the
-// standard ones and flags malloc/free as a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 using namespace engine;
 
@@ -139,7 +114,7 @@ void BM_ComponentsFrame(benchmark::State& state) {
         feed();
         scene->Step(1.0 / 60.0);
     }
-    long before = g_allocations.load();
+    long long before = benchsupport::AllocationCount();
     long frames = 0;
     for (auto _ : state) {
         feed();
@@ -147,7 +122,7 @@ void BM_ComponentsFrame(benchmark::State& state) {
         ++frames;
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+        static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(frames);
     Scene::SetActive(nullptr);
 }
 BENCHMARK(BM_ComponentsFrame)->Unit(benchmark::kMicrosecond);

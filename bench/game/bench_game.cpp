@@ -4,15 +4,13 @@
 // gone by; the player walks, in a fresh game (/0) or with the base full of units earning (/10).
 // ZORB_ALLOC_BACKTRACE=1 prints a backtrace of every allocation in a measured frame.
 #include <benchmark/benchmark.h>
-#include <execinfo.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
 
+#include "AllocationCount.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProcessState.h"
@@ -25,44 +23,6 @@
 #include "game/world/BuyObject.h"
 #include "game/world/Conveyor.h"
 #include "game/world/IdleObject.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-bool g_measuring = false;
-const bool g_backtraces = std::getenv("ZORB_ALLOC_BACKTRACE") != nullptr;
-thread_local bool t_inBacktrace = false;
-
-void PrintBacktrace(std::size_t n) {
-    // backtrace() may allocate the first time; those allocations are not traced again.
-    t_inBacktrace = true;
-    void* frames[32];
-    int depth = backtrace(frames, 32);
-    char line[64];
-    int len = std::snprintf(line, sizeof line, "== allocation of %zu bytes\n", n);
-    if (len > 0) (void)!write(2, line, static_cast<size_t>(len));
-    backtrace_symbols_fd(frames, depth, 2);
-    t_inBacktrace = false;
-}
-}  // namespace
-volatile bool g_trapAllocations = false;  // set from a debugger to find what allocates
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (g_trapAllocations) g_trapAllocations = false;  // a place for a breakpoint
-    if (g_backtraces && g_measuring && !t_inBacktrace) PrintBacktrace(n);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the malloc above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -130,11 +90,11 @@ void BM_ShippedSceneFrame(benchmark::State& state) {
     long long allocations = 0, frames = 0;
     for (auto _ : state) {
         g.Walk(frame++);
-        long long before = g_allocations.load();
-        g_measuring = true;
+        long long before = benchsupport::AllocationCount();
+        benchsupport::BeginMeasuring();
         g.Frame();
-        g_measuring = false;
-        allocations += g_allocations.load() - before;
+        benchsupport::EndMeasuring();
+        allocations += benchsupport::AllocationCount() - before;
         ++frames;
     }
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "XvfbDisplay.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -42,27 +43,6 @@
 #include "engine/scene/Camera.h"
 #include "engine/ui/Joystick.h"
 #include "game/GameModule.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Counts the heap allocations of our code (the GL driver allocates with malloc, which is not counted).
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the malloc above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -471,10 +451,10 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
         QualitySettings::SetBudget(todays);
         sums[0] += timed([&] { today->Render(runtime.scene(), gl.width, gl.height); });
         QualitySettings::SetBudget(defaults);
-        const long long before = g_allocations.load();
+        const long long before = benchsupport::AllocationCount();
         sums[1] += timed([&] { gl.renderer->Render(runtime.scene(), gl.width, gl.height); });
-        sums[4] += static_cast<double>(g_allocations.load() - before);
-        sums[5] += static_cast<double>(g_allocations.load() - before);
+        sums[4] += static_cast<double>(benchsupport::AllocationCount() - before);
+        sums[5] += static_cast<double>(benchsupport::AllocationCount() - before);
         gl.renderer->LastFrameBatches(batches);
         const Camera* camera = Camera::MainOf(runtime.scene());
         const Matrix4 vp =
@@ -491,9 +471,9 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
     double sums[6] = {};
     long long frames = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = benchsupport::AllocationCount();
         step();
-        sums[4] += static_cast<double>(g_allocations.load() - before);
+        sums[4] += static_cast<double>(benchsupport::AllocationCount() - before);
         drawAll(sums);
         ++frames;
     }
