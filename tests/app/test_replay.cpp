@@ -88,6 +88,18 @@ int RunGame(const std::string& args, std::string& out) {
     int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Plays a replay from dir headless (seed 7) in a data folder of its own name there; the report, or a
+// discarded value if the run failed.
+nlohmann::json PlayReport(const testsupport::TempDir& dir, const std::string& name, const std::string& replay,
+                          const std::string& extra) {
+    std::string out;
+    int status = RunGame("--headless --seed 7 --mute --data-dir " + dir.File(name) + " --replay " +
+                             dir.File(replay) + " --report - " + extra,
+                         out);
+    EXPECT_EQ(status, 0) << name << ": " << out;
+    return nlohmann::json::parse(out, nullptr, false);
+}
 }  // namespace
 
 TEST(ReplayTest, HeadlessRunEndsAtTheReplaysQuitAndTracesEveryStep) {
@@ -123,12 +135,7 @@ TEST(ReplayTest, ARecordedCameraDragReplaysToTheSameRun) {
         << walk;
     std::ofstream(dir.File("walk.jsonl")) << walk;
     auto run = [&](const std::string& name, const std::string& replay, const std::string& extra = "") {
-        std::string out;
-        int status = RunGame("--headless --seed 7 --mute --data-dir " + dir.File(name) + " --replay " +
-                                 dir.File(replay) + " --report - " + extra,
-                             out);
-        EXPECT_EQ(status, 0) << name << ": " << out;
-        return nlohmann::json::parse(out, nullptr, false);
+        return PlayReport(dir, name, replay, extra);
     };
     auto session = run("session", "session.jsonl", "--record " + dir.File("recording.jsonl"));
     auto replayed = run("replayed", "recording.jsonl");
@@ -181,12 +188,7 @@ TEST(ReplayTest, ARecordingOfAPurchaseAndAShortJumpReplaysToTheSameReport) {
         session;
     std::ofstream(dir.File("session.jsonl")) << session;
     auto run = [&](const std::string& name, const std::string& replay, const std::string& extra = "") {
-        std::string out;
-        int status = RunGame("--headless --seed 7 --mute --data-dir " + dir.File(name) + " --replay " +
-                                 dir.File(replay) + " --report - " + extra,
-                             out);
-        EXPECT_EQ(status, 0) << name << ": " << out;
-        return nlohmann::json::parse(out, nullptr, false);
+        return PlayReport(dir, name, replay, extra);
     };
     auto live = run("live", "session.jsonl", "--record " + dir.File("recording.jsonl"));
     auto replayed = run("replayed", "recording.jsonl");
