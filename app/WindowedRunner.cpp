@@ -110,7 +110,7 @@ int WindowedRunner::Open() {
 
     _runtime = std::make_unique<engine::Runtime>(GameClock());
     _pump = std::make_unique<engine::SdlEventPump>(*_runtime);
-    if (!_runtime->LoadScene(_options.scene, &error)) return Fail(1, error);
+    if (!_runtime->LoadScene(_options.scene, &error)) return 1;  // the runtime has said why
     if (_replayClock) {
         _replay = std::make_unique<ReplayDriver>(std::move(replayEvents), *_runtime);
         // The window's own reasons to pause (minimised, menu) still count; a replay's pause is one more.
@@ -127,8 +127,9 @@ int WindowedRunner::Open() {
         if (!_recorder->ok()) return Fail(1, "cannot write the recording to " + _options.record);
         _recorder->Attach(*_runtime->scene());
     }
+    // Opening the trace says why it cannot.
     if (!_options.trace.empty() && !_runtime->scene()->GetModule<TraceModule>().Open(_options.trace))
-        return Fail(1, "cannot write the trace to " + _options.trace);
+        return 1;
     _started = _nextFrame = _clock->Now();
     _open = true;
     return 0;
