@@ -130,7 +130,7 @@ int WindowedRunner::Open() {
     // Opening the trace says why it cannot.
     if (!_options.trace.empty() && !_runtime->scene()->GetModule<TraceModule>().Open(_options.trace))
         return 1;
-    _started = _nextFrame = _clock->Now();
+    _nextFrame = _clock->Now();
     _open = true;
     return 0;
 }
@@ -141,9 +141,10 @@ bool WindowedRunner::RunsUntilReplayEnds() const {
 
 bool WindowedRunner::RunIsOver() const {
     if (_options.frames) return _frames >= *_options.frames;
-    // A replay's run length is game time, as headless; otherwise the wall clock's.
-    if (_options.seconds && _replayClock) return _replayClock->Now() >= *_options.seconds;
-    if (_options.seconds) return _clock->Now() - _started >= *_options.seconds;
+    // Game seconds, as headless, replay or not: the game's clock stands still while paused and falls behind
+    // the wall clock where a frame takes longer than the step clamp allows (a stall, a slow software GPU).
+    // The small margin keeps the sum of frame times from missing a whole number by a rounding.
+    if (_options.seconds) return engine::Time::timeAsDouble() >= *_options.seconds - 1e-9;
     return false;
 }
 

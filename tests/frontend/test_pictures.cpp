@@ -299,6 +299,32 @@ TEST(Program, AWindowedRunSaysEachFaultOnceWithTheRightStatus) {
     }
 }
 
+// --seconds is game time in a window as headless. A stalled frame (here the process stopped for 1.5 s)
+// advances the game by at most a third of a second, so a run timed by the wall clock ended early.
+TEST(Program, AWindowedRunLastsItsSecondsOfGameTime) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    GameOptions o;
+    const std::string report = dir.File("report.json");
+    o.args = {"--scene",   "scenes/Shadows.json",
+              "--content", kContent,
+              "--seconds", "3",
+              "--size",    "320x180",
+              "--report",  report,
+              "--mute",    "--data-dir",
+              dir.path()};
+    o.stallAfterSeconds = 0.8;
+    o.stallSeconds = 1.5;
+    GameRun run = RunGame(o);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(report);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    // It ends on the first frame at or past 3 s, and no frame is longer than a third of a second.
+    EXPECT_GE(json["gameSeconds"].get<double>(), 3.0);
+    EXPECT_LE(json["gameSeconds"].get<double>(), 3.0 + 1.0 / 3.0 + 1e-6);
+}
+
 TEST(Program, ATerminationSignalQuitsInOrderWithStatus0) {
     REQUIRE_DISPLAY();
     testsupport::TempDir dir;
