@@ -5,6 +5,8 @@
 // cost of stepping them a frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -178,17 +180,19 @@ void BM_ParticleStep(benchmark::State& state) {
     long long before = benchsupport::AllocationCount();
     long frames = 0;
     double alive = 0;
+    double stepSeconds = 0;
     for (auto _ : state) {
         drive();
+        const auto t0 = std::chrono::steady_clock::now();
         world.Step(1.0f / 60.0f);
+        stepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         alive += world.alive();
         ++frames;
     }
     state.counters["allocs/frame"] =
         static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(frames);
     state.counters["particles"] = alive / static_cast<double>(frames);
-    state.counters["ns/particle"] =
-        benchmark::Counter(alive * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/particle"] = stepSeconds * 1e9 / std::max(alive, 1.0);
     scene.reset();
     Scene::SetActive(nullptr);
 }
