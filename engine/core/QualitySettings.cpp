@@ -24,6 +24,7 @@ QualityBudget QualitySettings::Of(QualityLevel level) {
             b.maxShortSide = 720;
             b.detailPixels = 2.0f;
             b.particles = 0.0f;
+            b.skyCloudOctaves = 0;
             break;
         case QualityLevel::Low:
             b.shadowDistance = 25.0f;
@@ -34,6 +35,7 @@ QualityBudget QualitySettings::Of(QualityLevel level) {
             b.maxShortSide = 720;
             b.detailPixels = 1.5f;
             b.particles = 0.5f;
+            b.skyCloudOctaves = 1;
             break;
         case QualityLevel::High:
             b.shadowDistance = 70.0f;
