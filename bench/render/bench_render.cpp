@@ -3,7 +3,8 @@
 // BM_ShippedSceneQuality draws each simulated frame of that scene four ways in turn: with the settings the
 // renderer had before quality levels ("today"), at the default level, with a plain GLES 3.0 program
 // drawing the default frame's very triangles, and at the lowest level; it reports their ratios.
-// BM_ShippedSceneEveryEffect is the first with every kind of particle bursting around the player as well.
+// BM_ShippedSceneEveryEffect is the first with every kind of particle bursting around the player as well;
+// BM_EffectsOnlyFrame the same effects in a scene of nothing else, so its allocations are theirs alone.
 // BM_RenderFrame draws a synthetic scene of 200 primitives, 40 world-space labels and a screen canvas.
 // "CPU" is the main thread's time; "Time" adds waiting for the (software) GPU at the swap.
 #include <benchmark/benchmark.h>
@@ -332,6 +333,72 @@ void BM_ShippedSceneEveryEffect(benchmark::State& state) {
     runtime.UnloadScene();
 }
 BENCHMARK(BM_ShippedSceneEveryEffect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Every kind of particle busy in a scene of nothing else (a camera, a sun, the ground), so what a frame
+// allocates is the effects' own: the bursts, their step and their drawing. allocs_per_frame (target 0).
+void BM_EffectsOnlyFrame(benchmark::State& state) {
+    RegisterEngine();
+    GlWindow gl;
+    if (!gl.Open(state, "")) return;
+    TimeControl::Reset();
+    std::string error;
+    auto scene = SceneLoader::LoadText(R"({"objects": [
+        {"name": "Sun", "transform": {"rotation": [60, 30, 0]}, "components": [{"type": "Light"}]},
+        {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 6, -10], "rotation": [25, 0, 0]},
+         "components": [{"type": "Camera"}]},
+        {"name": "Ground", "transform": {"scale": [30, 0.1, 30]}, "components": [{"type": "MeshRenderer"}]},
+        {"name": "Trail", "components": [{"type": "ParticleSystem", "kind": "StealTrail", "rate": 40,
+                                          "emitting": true}]}]})",
+                                       "bench.json", &error);
+    if (!scene) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene::SetActive(scene.get());
+    ParticleWorld& world = ParticleWorld::Of(*scene);
+    const char* kinds[] = {"CoinBurst", "BuySparkles", "UnitLand",     "LandDust",
+                           "JumpPuff",  "LockShimmer", "UnlockShimmer"};
+    for (const char* k : kinds)
+        if (!world.Kind(k).loaded) {
+            state.SkipWithError((std::string("cannot load the kind ") + k).c_str());
+            return;
+        }
+    Transform* trail = scene->Find("Trail")->transform();
+    long long frame = 0;
+    auto step = [&] {
+        const float a = static_cast<float>(frame) * 0.03f;
+        trail->SetPosition({3.0f * std::cos(a), 1.0f, 3.0f * std::sin(a)});
+        if (frame % 20 == 0)
+            for (int k = 0; k < 7; ++k)
+                world.Burst(kinds[k], Vector3(static_cast<float>(k) - 3.0f, 0.8f, 0.0f),
+                            Vector3(0.8f, 0.4f, 0));
+        ++frame;
+        scene->Step(1.0 / 60.0);
+        gl.renderer->Render(scene.get(), gl.width, gl.height);
+        gl.window->SwapBuffers();
+    };
+    for (int i = 0; i < 120; ++i) step();
+    long long frames = 0, particles = 0;
+    int particleDraws = 0;
+    benchsupport::BeginMeasuring();
+    const long long before = benchsupport::AllocationCount();
+    for (auto _ : state) {
+        step();
+        particles += gl.renderer->stats().particles;
+        particleDraws = std::max(particleDraws, gl.renderer->stats().particleDraws);
+        ++frames;
+    }
+    const long long allocations = benchsupport::AllocationCount() - before;
+    benchsupport::EndMeasuring();
+    const double n = static_cast<double>(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["target_allocs_per_frame"] = 0;
+    state.counters["particles"] = static_cast<double>(particles) / n;
+    state.counters["particle_draws"] = particleDraws;
+    scene.reset();
+    Scene::SetActive(nullptr);
+}
+BENCHMARK(BM_EffectsOnlyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The renderer's settings before quality levels: every part at its finest mesh in both passes, every
 // opaque part casting, a 2048-texel map with 9 taps as far as the light reaches (70 m in the shipped
