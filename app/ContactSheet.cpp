@@ -28,9 +28,9 @@
 namespace app {
 namespace {
 
-constexpr int kCell = 220;          // one view, square, in pixels
-constexpr int kCardsAcross = 2;     // a card: front and three-quarter in colour, then the same in black
-constexpr int kGap = 8;             // between cards
+constexpr int kCell = kContactSheetCell;
+constexpr int kCardsAcross = kContactSheetCardsAcross;
+constexpr int kGap = kContactSheetGap;
 constexpr float kFieldOfView = 30;  // degrees: a long lens keeps the proportions true
 const engine::Color kPaper = engine::Color::FromBytes(236, 236, 230);
 
@@ -115,9 +115,9 @@ void Frame(engine::Scene& scene, engine::Camera& camera, const engine::Vector3& 
     const engine::Vector3 centre = (lo + hi) * 0.5f;
     // The sphere around the box fits the view whichever way it is turned; the caption takes the foot.
     const float radius = std::max(0.1f, glm::length(hi - lo) * 0.5f);
-    const float distance = radius / std::sin(kFieldOfView * 0.5f * engine::math::Deg2Rad) * 1.0f;
+    const float distance = radius / std::sin(kFieldOfView * 0.5f * engine::math::Deg2Rad) * 1.15f;
     const engine::Vector3 dir = glm::normalize(from);
-    camera.transform()->SetPosition(centre + dir * distance - engine::Vector3(0, radius * 0.16f, 0));
+    camera.transform()->SetPosition(centre + dir * distance - engine::Vector3(0, radius * 0.1f, 0));
     camera.transform()->SetForward(-dir);
 }
 

@@ -6,6 +6,12 @@
 
 namespace app {
 
+// A card per model, kContactSheetCardsAcross to a row, kContactSheetGap pixels apart and from the edges:
+// four square views of kContactSheetCell pixels (front, three-quarter, then both in black).
+constexpr int kContactSheetCell = 220;
+constexpr int kContactSheetCardsAcross = 2;
+constexpr int kContactSheetGap = 8;
+
 // Needs a display (the game's own window draws each view). Returns the exit status.
 int RunContactSheet(const Options& options);
 
