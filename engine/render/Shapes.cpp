@@ -662,7 +662,7 @@ Rgba BlobColour(const Blob& blob, const Vector3& p) {
         d.push_back(EllipsoidDistance(p, part));
         nearest = std::min(nearest, d.back());
     }
-    const float width = std::max(blob.blend * 0.5f, 1e-3f);
+    const float width = std::max(blob.blend * 0.25f, 1e-3f);
     float sum = 0;
     Vector4 acc(0.0f);
     for (size_t i = 0; i < d.size(); ++i) {
