@@ -27,6 +27,7 @@
 #include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
 #include "game/ui/LandPop.h"
+#include "game/ui/NoticeSlide.h"
 #include "game/ui/WorldLabel.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
@@ -62,6 +63,7 @@ void RegisterGame() {
     ComponentRegistry::Register<Feedback>("Feedback");
     ComponentRegistry::Register<ActionCaption>("ActionCaption");
     ComponentRegistry::Register<FirstHints>("FirstHints");
+    ComponentRegistry::Register<NoticeSlide>("NoticeSlide");
     ComponentRegistry::Register<WorldLabel>("WorldLabel");
     ComponentRegistry::Register<LandPop>("LandPop");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");

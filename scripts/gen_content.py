@@ -140,7 +140,8 @@ def world_canvas(name, height, size, children, look=True, cap=0.1, hide_nearer=2
     is never taller than `cap` of the screen's height, and it hides when the camera is nearer than
     `hide_nearer` metres or it would sit on the player."""
     comps = [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), size=size),
-             {"type": "WorldLabel", "maxScreenHeight": cap, "hideNearer": hide_nearer}]
+             {"type": "WorldLabel", "maxScreenHeight": cap, "hideNearer": hide_nearer,
+              "fadeIn": tween("inOutSine", 0.25), "fadeOut": tween("inOutSine", 0.2)}]
     if look:
         comps.append({"type": "LookAt"})
     return obj(name, pos=(0, height, 0), scale=0.01, comps=comps, children=children)
@@ -1416,10 +1417,21 @@ def scenery():
 # ---------------------------------------------------------------------------------------------------------
 # User interface (1280 x 720 reference, scaled to any phone).
 
+def tween(curve, seconds):
+    """How a screen motion runs: curve one of linear, outCubic, outBack, inOutSine, outElastic."""
+    return {"curve": curve, "seconds": seconds}
+
+
+# A held button shrinks under the finger and springs back on release.
+BUTTON_PRESS = {"pressedScale": 0.9, "pressIn": tween("outCubic", 0.08), "pressOut": tween("outBack", 0.3)}
+# Notices drop in from beyond the top edge and leave the same way just before they hide.
+NOTICE_SLIDE = {"type": "NoticeSlide", "slideIn": tween("outBack", 0.35), "slideOut": tween("inOutSine", 0.3)}
+
+
 def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff",
            extra=()):
     children = [label("Label", caption, size, caption_color)]
-    comps = [rect(*layout), image(color, radius), {"type": "Button"}] + list(extra)
+    comps = [rect(*layout), image(color, radius), dict({"type": "Button"}, **BUTTON_PRESS)] + list(extra)
     if highlighter:
         hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
                                                       image("#ffe66d", 11, raycast=False)],
@@ -1493,7 +1505,8 @@ def main_canvas():
 def game_canvas():
     def notice(name, caption, color):
         return obj(name, active=False, comps=[rect((0.5, 0.72), (0.5, 0.72), (0.5, 0.5), (0, 0), (600, 96)),
-                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5}],
+                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5},
+                                               NOTICE_SLIDE],
                    children=[label("Label", caption, 40, "#ffffff")])
     banner = obj("InterstitialBanner", active=False, comps=[rect(*FILL), image("#1d2340cc")], children=[
         obj("Card", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 20), (560, 260)), image("#ffffff", 36)],
@@ -1514,7 +1527,7 @@ def hints():
     return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
                                image("#1d2340b0", 35, raycast=False),
                                {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
-                                "conveyor": ref("Conveyor")}],
+                                "conveyor": ref("Conveyor")}, NOTICE_SLIDE],
                children=[label("Label", "", 32, "#ffffff")])
 
 
@@ -1531,7 +1544,10 @@ def feedback():
         "coins": [ref(f + "Coins/Coin%d" % k) for k in range(10)],
         "sellButton": ref("MainCanvas/Controls/UpgradeButton"),
         "jumpSound": ref(f + "JumpSound"), "landSound": ref(f + "LandSound"), "sellSound": ref(f + "SellSound"),
-        "refusedSound": ref(f + "RefusedSound")}],
+        "refusedSound": ref(f + "RefusedSound"),
+        # The balance's plate pulses on a change, more for a gain, and shakes when coins are too few.
+        "wallet": ref("MainCanvas/System/Coins"), "gainPulse": 0.2, "spendPulse": 0.08,
+        "pulse": tween("outElastic", 0.6), "refusedShake": 16, "shake": tween("outElastic", 0.5)}],
         children=[obj("Floats", children=floats), obj("Coins", children=coins),
                   sound("JumpSound", "Jump"), sound("LandSound", "Land"), sound("SellSound", "Sell"),
                   sound("RefusedSound", "Refused")])
