@@ -31,6 +31,7 @@
 #include "game/ui/WorldLabel.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
+#include "game/world/BlobShadow.h"
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
@@ -77,6 +78,7 @@ void RegisterGame() {
     // world
     ComponentRegistry::Register<Zorblings>("Zorblings");
     ComponentRegistry::Register<Base>("Base");
+    ComponentRegistry::Register<BlobShadow>("BlobShadow");
     ComponentRegistry::Register<Conveyor>("Conveyor");
     ComponentRegistry::Register<BuyObject>("BuyObject");
     ComponentRegistry::Register<IdleObject>("IdleObject");
