@@ -1479,11 +1479,12 @@ def game_canvas():
 
 
 def hints():
-    """The first-time hints: a plate above the middle of the screen that lets pointers through."""
+    """The first-time hints: a plate above the middle of the screen that lets pointers through; each hint
+    after the first slides in."""
     return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
                                image("#1d2340b0", 35, raycast=False),
                                {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
-                                "conveyor": ref("Conveyor")}, NOTICE_SLIDE],
+                                "conveyor": ref("Conveyor")}, dict(NOTICE_SLIDE, slideOnShow=False)],
                children=[label("Label", "", 32, "#ffffff")])
 
 
