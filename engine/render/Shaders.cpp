@@ -22,6 +22,7 @@ layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aEmissive;
+layout(location = 8) in vec4 aVertexColor;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uNormalOffset;
@@ -40,7 +41,10 @@ void main() {
     vec3 n = normalize(cof * aNormal + vec3(0.0, 1e-8, 0.0)) * handedness;
     vWorld = world.xyz;
     vNormal = n;
-    vColor = aColor;
+    // Vertex colours come as sRGB bytes; lighting wants them linear.
+    vec3 lo = aVertexColor.rgb / 12.92;
+    vec3 hi = pow((aVertexColor.rgb + 0.055) / 1.055, vec3(2.4));
+    vColor = aColor * vec4(mix(lo, hi, step(vec3(0.04045), aVertexColor.rgb)), aVertexColor.a);
     vEmissive = aEmissive;
     vShadow = (uShadowMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * world;
