@@ -1484,14 +1484,17 @@ def tween(curve, seconds):
 
 # A held button shrinks under the finger and springs back on release.
 BUTTON_PRESS = {"pressedScale": 0.9, "pressIn": tween("outCubic", 0.08), "pressOut": tween("outBack", 0.3)}
+# The contextual actions pop in as they appear.
+BUTTON_POP = {"appearScale": 0.6, "appear": tween("outBack", 0.25)}
 # Notices drop in from beyond the top edge and leave the same way just before they hide.
 NOTICE_SLIDE = {"type": "NoticeSlide", "slideIn": tween("outBack", 0.35), "slideOut": tween("inOutSine", 0.3)}
 
 
 def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff",
-           extra=()):
+           extra=(), pop=False):
     children = [label("Label", caption, size, caption_color)]
-    comps = [rect(*layout), image(color, radius), dict({"type": "Button"}, **BUTTON_PRESS)] + list(extra)
+    press = dict({"type": "Button"}, **BUTTON_PRESS, **(BUTTON_POP if pop else {}))
+    comps = [rect(*layout), image(color, radius), press] + list(extra)
     if highlighter:
         hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
                                                       image("#ffe66d", 11, raycast=False)],
@@ -1537,9 +1540,10 @@ def main_canvas():
         button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
         button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
         button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy", 30, 45, active=False,
-               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}]),
-        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False),
-        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False),
+               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}], pop=True),
+        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False, pop=True),
+        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False,
+               pop=True),
     ])
     ads = obj("Ads", children=[
         button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-121, -12), (230, 78)), "#37c45b",
@@ -1583,11 +1587,12 @@ def game_canvas():
 
 
 def hints():
-    """The first-time hints: a plate above the middle of the screen that lets pointers through."""
+    """The first-time hints: a plate above the middle of the screen that lets pointers through; each hint
+    after the first slides in."""
     return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
                                image("#1d2340b0", 35, raycast=False),
                                {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
-                                "conveyor": ref("Conveyor")}, NOTICE_SLIDE],
+                                "conveyor": ref("Conveyor")}, dict(NOTICE_SLIDE, slideOnShow=False)],
                children=[label("Label", "", 32, "#ffffff")])
 
 
