@@ -1567,11 +1567,12 @@ def main_canvas():
 
 
 def game_canvas():
-    def notice(name, caption, color):
-        return obj(name, active=False, comps=[rect((0.5, 0.72), (0.5, 0.72), (0.5, 0.5), (0, 0), (600, 96)),
-                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5},
-                                               NOTICE_SLIDE],
-                   children=[label("Label", caption, 40, "#ffffff")])
+    def notice(name, caption, color, y=0.72, size=(600, 96), font=40, hide_after=2.5):
+        # hide_after None: the notice stays until the game hides it (saving that fails until it works again).
+        timer = [] if hide_after is None else [{"type": "HideTimer", "time": hide_after}]
+        return obj(name, active=False, comps=[rect((0.5, y), (0.5, y), (0.5, 0.5), (0, 0), size),
+                                               image(color, size[1] // 2, raycast=False)] + timer + [NOTICE_SLIDE],
+                   children=[label("Label", caption, font, "#ffffff")])
     banner = obj("InterstitialBanner", active=False, comps=[rect(*FILL), image("#1d2340cc")], children=[
         obj("Card", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 20), (560, 260)), image("#ffffff", 36)],
             children=[label("Title", "An advert is coming up", 36, "#30344a",
@@ -1582,7 +1583,12 @@ def game_canvas():
     return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
                          notice("FullHangar", "Your base is full!", "#ff9f1c"),
-                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), hints(), banner,
+                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"),
+                         # Above the others, which may show while it stays.
+                         notice("ProgressNotSaved", "Progress is not being saved", "#d62839", y=0.82,
+                                size=(600, 60), font=32, hide_after=None),
+                         notice("NewerProgressKeptAside", "Progress from a newer version\nwas kept aside",
+                                "#8a6bd8", size=(600, 110), font=34, hide_after=6.0), hints(), banner,
                          feedback()])
 
 
