@@ -588,6 +588,58 @@ SOUNDS = {
 # ---------------------------------------------------------------------------------------------------------
 # The world. y up, z forward; the player starts on the plaza facing the conveyor.
 
+# Particle kinds (content/effects/<Name>.json). Each kind is one pool and one draw however many systems
+# use it; "burst" is the count at the default quality (fewer at the lower levels, none at the lowest).
+EFFECTS = {
+    # Coins leave a collected unit, hop up and fly toward the camera's top-left corner, where the wallet is.
+    "CoinBurst": {"capacity": 192, "burst": 12, "radius": 0.25, "direction": [0, 1, 0], "spread": 0.35,
+                  "speed": 4.5, "speedJitter": 0.3, "lifetime": 1.3, "lifetimeJitter": 0.15, "gravity": 0.7,
+                  "drag": 1.2, "attractTo": "Camera", "cameraOffset": [-1.1, 0.6, 2.4], "attract": 45,
+                  "attractDelay": 0.3, "catchRadius": 0.4, "sizeStart": 0.26, "sizeEnd": 0.14,
+                  "colorStart": "#ffd23f", "colorEnd": "#ffb020e0", "fadeIn": 0.05, "softness": 0.25},
+    "BuySparkles": {"capacity": 96, "burst": 28, "radius": 0.5, "direction": [0, 1, 0], "spread": 1.0,
+                    "speed": 2.4, "lifetime": 0.9, "gravity": -0.15, "drag": 1.6, "sizeStart": 0.2,
+                    "sizeEnd": 0.0, "colorStart": "#fff6a8", "colorEnd": "#7fe0ff00", "softness": 0.6,
+                    "blend": "Additive"},
+    # A ring of soft puffs where a unit lands on its place.
+    "UnitLand": {"capacity": 96, "burst": 16, "radius": 0.35, "direction": [0, 0.2, 0], "spread": 1.0,
+                 "speed": 1.8, "lifetime": 0.6, "gravity": 0.4, "drag": 2.5, "sizeStart": 0.35,
+                 "sizeEnd": 0.65, "colorStart": "#ffffffb0", "colorEnd": "#ffffff00", "softness": 0.9},
+    "LandDust": {"capacity": 64, "burst": 10, "radius": 0.25, "direction": [0, 0.3, 0], "spread": 1.0,
+                 "speed": 1.5, "lifetime": 0.55, "gravity": 0.2, "drag": 3.0, "sizeStart": 0.3,
+                 "sizeEnd": 0.7, "colorStart": "#e8dcc0a0", "colorEnd": "#e8dcc000", "softness": 0.9},
+    "JumpPuff": {"capacity": 48, "burst": 8, "radius": 0.2, "direction": [0, -1, 0], "spread": 0.9,
+                 "speed": 1.2, "lifetime": 0.4, "drag": 3.0, "sizeStart": 0.25, "sizeEnd": 0.5,
+                 "colorStart": "#ffffffa0", "colorEnd": "#ffffff00", "softness": 0.9},
+    # Over a barrier's grid: a rising glow as it locks, a settling one as it opens.
+    "LockShimmer": {"capacity": 320, "burst": 64, "direction": [0, 1, 0], "spread": 0.3, "speed": 0.7,
+                    "lifetime": 0.8, "lifetimeJitter": 0.3, "drag": 0.5, "sizeStart": 0.2, "sizeEnd": 0.0,
+                    "colorStart": "#ffd0e0", "colorEnd": "#ff4d8000", "softness": 0.7, "blend": "Additive"},
+    "UnlockShimmer": {"capacity": 256, "burst": 40, "direction": [0, -1, 0], "spread": 0.3, "speed": 0.5,
+                      "lifetime": 0.7, "lifetimeJitter": 0.3, "gravity": 0.2, "sizeStart": 0.16,
+                      "sizeEnd": 0.0, "colorStart": "#d8fff0", "colorEnd": "#7fe0c000", "softness": 0.7,
+                      "blend": "Additive"},
+    # Behind a unit while it is carried off (its system streams; see unit_variant).
+    "StealTrail": {"capacity": 96, "burst": 0, "radius": 0.3, "direction": [0, 1, 0], "spread": 1.0,
+                   "speed": 0.3, "lifetime": 0.7, "drag": 2.0, "sizeStart": 0.24, "sizeEnd": 0.0,
+                   "colorStart": "#ff9ef0", "colorEnd": "#8a5cff00", "softness": 0.6, "blend": "Additive"},
+}
+
+
+def particles(name, kind, pos=None, area=None, rate=None):
+    c = {"type": "ParticleSystem", "kind": kind}
+    if area is not None:
+        c["area"] = r(area)
+    if rate is not None:
+        c["rate"] = rate
+    return obj(name, pos=pos, comps=[c])
+
+
+def effects():
+    """One system of every kind, so every pool is made when the scene loads; game code bursts by kind."""
+    return obj("Effects", children=[particles(k, k) for k in sorted(EFFECTS)])
+
+
 LAYERS = {"3": "Ground", "8": "Player", "10": "Take", "11": "Interact", "13": "Upgrade"}
 INTERACT, UPGRADE = 11, 13
 
@@ -665,7 +717,8 @@ def unit_variant(i, kind):
     return obj(name, layer=INTERACT, active=False, comps=[
         {"type": "StealObject", "unitNumber": i},
         {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.6, "height": 1.8, "center": [0, 0.9, 0]}],
-        children=[model, sound("StealSound", "Steal"), blob_shadow(0.6)] + unit_labels())
+        children=[model, sound("StealSound", "Steal"), blob_shadow(0.6),
+                  particles("Trail", "StealTrail", (0, 0.9, 0), rate=40)] + unit_labels())
 
 
 def tree(name, pos, height=3.0, crown="#4cc36b", kind="round"):
@@ -760,6 +813,12 @@ def course():
         c.append(solid("Stone%d" % k, (-8 + k * 0.0, 0.3 + 0.3 * k, 26 + k * 2.2), (1.6, 0.6 + 0.6 * k, 1.6),
                        ["#ffb347", "#ff6b6b", "#4db8ff", "#4cc36b"][k]))
     return obj("Playground", children=c)
+
+
+def shimmers(center, half):
+    """The barrier's lock and unlock glows, over its grid's field."""
+    return [particles("LockShimmer", "LockShimmer", center, half),
+            particles("UnlockShimmer", "UnlockShimmer", center, half)]
 
 
 # The sign board stands on the awning's ridge, the base's name (a label facing the camera) just before it.
@@ -864,7 +923,7 @@ def enemy_base(name, center, yaw, color, spot_units):
     barrier = obj("Barrier", comps=[
         trigger_box((9.6, 3.0, 7.4), (0, 1.5, 0)),
         {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
-        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots)
+        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
     pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
     theme = BASE_THEMES[name]
     sign = world_canvas("Sign", 4.3, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],
@@ -882,7 +941,8 @@ def our_base():
     barrier = obj("Barrier", pos=(0, 0, 0), comps=[
         trigger_box((14.0, 3.0, 1.2), (0, 1.5, 3.9)),
         {"type": "Barrier", "random": False, "grid": [ref("OurBase/Barrier/Grid")]}],
-        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")])
+        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")]
+        + shimmers((0, 1.1, 3.9), (6.7, 1.1, 0.05)))
     fences = [solid("FenceBack", (0, 0.5, -4.6), (15.2, 1.0, 0.4), "#ffffff"),
               solid("FenceW", (-7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff"),
               solid("FenceE", (7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff")]
@@ -1424,14 +1484,17 @@ def tween(curve, seconds):
 
 # A held button shrinks under the finger and springs back on release.
 BUTTON_PRESS = {"pressedScale": 0.9, "pressIn": tween("outCubic", 0.08), "pressOut": tween("outBack", 0.3)}
+# The contextual actions pop in as they appear.
+BUTTON_POP = {"appearScale": 0.6, "appear": tween("outBack", 0.25)}
 # Notices drop in from beyond the top edge and leave the same way just before they hide.
 NOTICE_SLIDE = {"type": "NoticeSlide", "slideIn": tween("outBack", 0.35), "slideOut": tween("inOutSine", 0.3)}
 
 
 def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff",
-           extra=()):
+           extra=(), pop=False):
     children = [label("Label", caption, size, caption_color)]
-    comps = [rect(*layout), image(color, radius), dict({"type": "Button"}, **BUTTON_PRESS)] + list(extra)
+    press = dict({"type": "Button"}, **BUTTON_PRESS, **(BUTTON_POP if pop else {}))
+    comps = [rect(*layout), image(color, radius), press] + list(extra)
     if highlighter:
         hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
                                                       image("#ffe66d", 11, raycast=False)],
@@ -1477,9 +1540,10 @@ def main_canvas():
         button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
         button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
         button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy", 30, 45, active=False,
-               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}]),
-        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False),
-        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False),
+               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}], pop=True),
+        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False, pop=True),
+        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False,
+               pop=True),
     ])
     ads = obj("Ads", children=[
         button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-121, -12), (230, 78)), "#37c45b",
@@ -1503,11 +1567,12 @@ def main_canvas():
 
 
 def game_canvas():
-    def notice(name, caption, color):
-        return obj(name, active=False, comps=[rect((0.5, 0.72), (0.5, 0.72), (0.5, 0.5), (0, 0), (600, 96)),
-                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5},
-                                               NOTICE_SLIDE],
-                   children=[label("Label", caption, 40, "#ffffff")])
+    def notice(name, caption, color, y=0.72, size=(600, 96), font=40, hide_after=2.5):
+        # hide_after None: the notice stays until the game hides it (saving that fails until it works again).
+        timer = [] if hide_after is None else [{"type": "HideTimer", "time": hide_after}]
+        return obj(name, active=False, comps=[rect((0.5, y), (0.5, y), (0.5, 0.5), (0, 0), size),
+                                               image(color, size[1] // 2, raycast=False)] + timer + [NOTICE_SLIDE],
+                   children=[label("Label", caption, font, "#ffffff")])
     banner = obj("InterstitialBanner", active=False, comps=[rect(*FILL), image("#1d2340cc")], children=[
         obj("Card", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 20), (560, 260)), image("#ffffff", 36)],
             children=[label("Title", "An advert is coming up", 36, "#30344a",
@@ -1518,16 +1583,22 @@ def game_canvas():
     return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
                          notice("FullHangar", "Your base is full!", "#ff9f1c"),
-                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), hints(), banner,
+                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"),
+                         # Above the others, which may show while it stays.
+                         notice("ProgressNotSaved", "Progress is not being saved", "#d62839", y=0.82,
+                                size=(600, 60), font=32, hide_after=None),
+                         notice("NewerProgressKeptAside", "Progress from a newer version\nwas kept aside",
+                                "#8a6bd8", size=(600, 110), font=34, hide_after=6.0), hints(), banner,
                          feedback()])
 
 
 def hints():
-    """The first-time hints: a plate above the middle of the screen that lets pointers through."""
+    """The first-time hints: a plate above the middle of the screen that lets pointers through; each hint
+    after the first slides in."""
     return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
                                image("#1d2340b0", 35, raycast=False),
                                {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
-                                "conveyor": ref("Conveyor")}, NOTICE_SLIDE],
+                                "conveyor": ref("Conveyor")}, dict(NOTICE_SLIDE, slideOnShow=False)],
                children=[label("Label", "", 32, "#ffffff")])
 
 
@@ -1646,6 +1717,7 @@ def scene():
             {"type": "TutorialLine", "targetPoint0": ref("Player"), "targetPoint1": ref("Conveyor")}]),
         player(),
         camera(),
+        effects(),
         main_canvas(),
         game_canvas(),
     ]
@@ -1683,6 +1755,8 @@ def outputs():
         files["prefabs/Bot%d.json" % k] = dump(figure("Bot%d" % k, look, "animation/Bot.json"))
     for name, desc in SOUNDS.items():
         files["audio/%s.json" % name] = dump(desc)
+    for name, kind in EFFECTS.items():
+        files["effects/%s.json" % name] = dump(kind)
     files["scenes/Game.json"] = dump(scene())
     if USE_SHAPES:
         define_world_shapes()

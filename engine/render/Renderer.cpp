@@ -724,6 +724,12 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
             DrawInstances(_transparentRanges);
         }
 
+        const ParticleDraw::Drawn fx = _particles.Draw(*scene, *camera, viewProjection);
+        _stats.drawCalls += fx.draws;
+        _stats.triangles += 2 * fx.particles;
+        _stats.particleDraws = fx.draws;
+        _stats.particles = fx.particles;
+
         _ui.Clear();
         _painter->PaintLines(*scene, *camera, _ui);
         _painter->PaintWorld(*scene, *camera, _ui);

@@ -17,6 +17,7 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ParticleDraw.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/UiGeometry.h"
@@ -47,6 +48,8 @@ struct RenderStats {
     int smallCasters = 0;      // parts below the budget's caster size, left out of the shadow map
     int castersOutOfView = 0;  // casters whose shadow could not fall inside the view
     int shadowMapSize = 0;     // 0: no shadow map this frame
+    int particleDraws = 0;     // of drawCalls, the particles': one per kind in view
+    int particles = 0;
 };
 
 // One batch of the last frame (main pass or shadow map): a mesh and where its instances stood.
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<CanvasPainter> _painter;
     UiGeometry _ui;
     RenderStats _stats;
+    ParticleDraw _particles;
 
     // Per-frame scratch, kept for its capacity.
     std::vector<Instance> _instances;

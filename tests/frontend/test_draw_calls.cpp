@@ -1,6 +1,6 @@
 // How many draw calls a frame takes, on the private Xvfb: one per mesh in each pass however many objects
 // share it, batches split at the instance limit, see-through runs broken only where the mesh changes, and
-// every canvas of a kind in one draw.
+// every canvas of a kind in one draw, and one draw per kind of particle.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shapes.h"
@@ -306,4 +307,51 @@ TEST_F(DrawCallTest, ABoxCastsItsWholeMeshIntoTheCoarseShadowMap) {
     RenderStats s = Draw({Grid("Box", 1)});
     ASSERT_EQ(s.shadowCasters, 1);
     EXPECT_EQ(s.shadowTriangles, static_cast<int>(PrimitiveMesh(PrimitiveType::Box).indices.size() / 3));
+}
+
+TEST_F(DrawCallTest, ParticlesTakeOneDrawPerKindHoweverManySystemsAndNoneAtTheLowestLevel) {
+    REQUIRE_RENDERER();
+    // Five systems of two kinds (one blended, one additive) under the camera, each burst once.
+    std::string objects =
+        R"({"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 40, 0], "rotation": [90, 0, 0]},
+            "components": [{"type": "Camera", "fieldOfView": 60}]})";
+    const char* kinds[] = {"LandDust", "LandDust", "LandDust", "BuySparkles", "BuySparkles"};
+    char buf[256];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(buf, sizeof buf,
+                      R"(, {"name": "P%d", "transform": {"position": [%d, 1, 0]},
+                          "components": [{"type": "ParticleSystem", "kind": "%s"}]})",
+                      i, i * 3 - 6, kinds[i]);
+        objects += buf;
+    }
+    auto frame = [&](bool burst) {
+        std::string error;
+        auto scene = SceneLoader::LoadText(R"({"objects": [)" + objects + "]}", "particles.json", &error);
+        EXPECT_TRUE(scene) << error;
+        if (!scene) return RenderStats{};
+        Scene::SetActive(scene.get());
+        int started = 0;
+        if (burst)
+            for (int i = 0; i < 5; ++i)
+                started += scene->Find("P" + std::to_string(i))->GetComponent<ParticleSystem>()->Play();
+        scene->Step(1.0 / 60);
+        renderer->Render(scene.get(), kWidth, kHeight);
+        window->SwapBuffers();
+        RenderStats s = renderer->stats();
+        EXPECT_EQ(s.particles, started) << "fixture: every particle is in view and alive";
+        Scene::SetActive(nullptr);
+        return s;
+    };
+    const RenderStats none = frame(false);
+    EXPECT_EQ(none.particleDraws, 0);
+    const RenderStats all = frame(true);
+    EXPECT_GT(all.particles, 5);
+    EXPECT_EQ(all.particleDraws, 2);
+    EXPECT_EQ(all.drawCalls, none.drawCalls + 2);
+    EXPECT_EQ(all.triangles, none.triangles + 2 * all.particles);
+
+    QualitySettings::SetLevel(QualityLevel::Lowest);
+    const RenderStats lowest = frame(true);
+    EXPECT_EQ(lowest.particles, 0);
+    EXPECT_EQ(lowest.particleDraws, 0);
 }
