@@ -1199,8 +1199,8 @@ def ground_shape(objects, extra_feet=()):
 # Props: shapes (content/shapes/) shared by every copy, placed with a fixed seed. None but the old trees
 # has a collider, and none stands where anyone walks: the play stays as it was.
 
-# Whether the engine builds meshes from shape files; without it the world keeps its primitive look.
-USE_SHAPES = False
+# Whether the world is dressed in shapes (the primitive look stays as the fallback).
+USE_SHAPES = True
 
 WORLD_SHAPES = {}
 

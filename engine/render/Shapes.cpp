@@ -848,6 +848,10 @@ MeshData BuildGrid(const Grid& g, int level) {
                         error = std::max(error, std::fabs(height(ix, iz) - (near + (far - near) * fz)));
                     }
     }
+    // Colours are detail too: a coarser level drops whole rows of them (a baked path or shade would
+    // smear across its cells), so it counts as off by half its cell.
+    if (level > 0 && !g.colors.empty())
+        error = std::max(error, 0.5f * static_cast<float>(step) * std::max(dx, dz));
     b.Finish(error);
     return std::move(b.mesh);
 }
