@@ -1587,8 +1587,8 @@ def game_canvas():
                          # Above the others, which may show while it stays.
                          notice("ProgressNotSaved", "Progress is not being saved", "#d62839", y=0.82,
                                 size=(600, 60), font=32, hide_after=None),
-                         notice("NewerProgressKeptAside", "Progress from a newer version\nwas kept aside",
-                                "#8a6bd8", size=(600, 110), font=34, hide_after=6.0), hints(), banner,
+                         notice("NewerProgressKeptAside", "A newer version's progress was kept aside", "#8a6bd8",
+                                size=(680, 80), font=30, hide_after=6.0), hints(), banner,
                          feedback()])
 
 
