@@ -42,6 +42,7 @@
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shapes.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Camera.h"
@@ -483,7 +484,7 @@ void main() { fragColor = vec4(vec3(0.8, 0.75, 0.6) * vLight, 1.0); }
         size_t first = 0;
         triangles = 0;
         for (const DrawnBatch& b : batches) {
-            const Mesh& m = MeshFor(b.type, b.level);
+            const Mesh& m = MeshFor(b.type, b.shape, b.level);
             glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, _instances);
             for (GLuint loc = 2; loc <= 5; ++loc)
@@ -501,15 +502,16 @@ void main() { fragColor = vec4(vec3(0.8, 0.75, 0.6) * vLight, 1.0); }
 private:
     struct Mesh {
         PrimitiveType type;
+        int shape;
         int level;
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
     };
-    const Mesh& MeshFor(PrimitiveType type, int level) {
+    const Mesh& MeshFor(PrimitiveType type, int shape, int level) {
         for (const Mesh& m : _meshes)
-            if (m.type == type && m.level == level) return m;
-        const MeshData& data = PrimitiveMesh(type, level);
-        Mesh m{type, level};
+            if (m.type == type && m.shape == shape && m.level == level) return m;
+        const MeshData& data = shape >= 0 ? Shapes::Mesh(shape, level) : PrimitiveMesh(type, level);
+        Mesh m{type, shape, level};
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
