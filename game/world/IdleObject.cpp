@@ -17,6 +17,7 @@
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Save.h"
 #include "game/world/Base.h"
+#include "game/world/Hop.h"
 #include "game/world/Zorblings.h"
 
 namespace game {
@@ -107,6 +108,7 @@ void IdleObject::Start() {
     Zorblings* catalogue = Catalogue();
     if (catalogue) income = catalogue->incomes[unitNumber];
     if (engine::Animator* animator = GetComponentInChildren<engine::Animator>()) animator->SetTrigger("Idle");
+    if (Hop* hop = GetComponentInChildren<Hop>()) hop->Play();
     StartRoutine(Timer());
 
     engine::Transform* sound = transform()->Find("CollectSound");
@@ -145,6 +147,8 @@ engine::Routine IdleObject::Timer() {
 
 void IdleObject::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject()->CompareTag("Player")) return;
+    if (sum > 0.0f)
+        if (Hop* hop = GetComponentInChildren<Hop>()) hop->Play();
     CoinsManager::AddCoins(sum);
     sum = 0.0f;
     if (engine::Text* label = sum_text.Get()) label->SetText("");
