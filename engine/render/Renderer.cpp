@@ -78,7 +78,10 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
             gl::Uniform(p, "uSkyHorizon"),
             gl::Uniform(p, "uSkyGround"),
             gl::Uniform(p, "uSunDirection"),
-            gl::Uniform(p, "uSunColor")};
+            gl::Uniform(p, "uSunColor"),
+            gl::Uniform(p, "uClouds"),
+            gl::Uniform(p, "uCloudColor"),
+            gl::Uniform(p, "uCloudScale")};
     _shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
     _uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
     _uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
@@ -502,6 +505,16 @@ void Renderer::DrawSky(const Environment& env, const Matrix4& viewProjection, co
     gl::SetVec3(_sky.ground, Linear(env.skyGround));
     gl::SetVec3(_sky.sunDirection, sunDirection);
     gl::SetVec3(_sky.sunColor, sunColor);
+    // The drift wraps at the noise's 64-cell period on each axis: seamless, and small enough for float
+    // precision after hours of play. Game time, so the clouds stop with a pause.
+    const double drift = Time::timeAsDouble() * static_cast<double>(env.cloudSpeed * env.cloudScale);
+    const double wind = static_cast<double>(glm::radians(env.cloudDirection));
+    gl::SetVec4(_sky.clouds, Vector4(std::clamp(env.cloudCoverage, 0.0f, 1.0f),
+                                     static_cast<float>(QualitySettings::current().skyCloudOctaves),
+                                     static_cast<float>(std::fmod(drift * std::sin(wind), 64.0)),
+                                     static_cast<float>(std::fmod(drift * std::cos(wind), 64.0))));
+    gl::SetVec3(_sky.cloudColor, Linear(env.cloudColor));
+    glUniform1f(_sky.cloudScale, env.cloudScale);
     glBindVertexArray(_skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++_stats.drawCalls;

@@ -127,7 +127,8 @@ private:
             cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength, shadowTaps;
     };
     struct SkyUniforms {
-        GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor;
+        GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor, clouds, cloudColor,
+            cloudScale;
     };
 
     Programs _programs;

@@ -147,8 +147,41 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
+// Clouds: x coverage (0 none), y octaves (0 off, 1 or 2), zw the wind's drift in noise cells (wrapped by
+// the renderer at the noise's period, so it never jumps).
+uniform vec4 uClouds;
+uniform vec3 uCloudColor;
+uniform float uCloudScale;
 out vec4 fragColor;
 )" ZORB_ENCODE R"(
+// Value noise that tiles every 64 cells, so the drift can wrap without a seam.
+float Hash(vec2 cell) {
+    cell = mod(cell, 64.0);
+    return fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = Hash(i), b = Hash(i + vec2(1.0, 0.0));
+    float c = Hash(i + vec2(0.0, 1.0)), d = Hash(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+vec3 Clouds(vec3 colour, vec3 dir) {
+    if (uClouds.y < 0.5 || uClouds.x <= 0.0 || dir.y <= 0.02) return colour;
+    // A flat cloud deck overhead: the view ray's crossing point, in noise cells.
+    vec2 p = dir.xz / dir.y * uCloudScale + uClouds.zw;
+    float n = Noise(p);
+    if (uClouds.y > 1.5) n = n * 0.65 + Noise(p * 2.0 + vec2(17.0, 5.0)) * 0.35;
+    float edge = 1.0 - uClouds.x;
+    float cover = smoothstep(edge, edge + 0.25, n);
+    // Thin out toward the horizon, where the deck's cells would shrink to noise.
+    cover *= smoothstep(0.02, 0.25, dir.y);
+    // Thick middles a touch darker underneath, lit edges toward the sun.
+    float sunward = pow(max(dot(dir, uSunDirection), 0.0), 4.0);
+    vec3 cloud = uCloudColor * (1.0 - 0.18 * smoothstep(edge + 0.2, edge + 0.6, n)) + uSunColor * sunward * 0.15;
+    return mix(colour, cloud, cover * 0.92);
+}
 void main() {
     vec4 nearPoint = uInverseViewProjection * vec4(vClip, -1.0, 1.0);
     vec4 farPoint = uInverseViewProjection * vec4(vClip, 1.0, 1.0);
@@ -159,6 +192,7 @@ void main() {
     } else {
         colour = mix(uSkyHorizon, uSkyGround, pow(min(-dir.y * 3.0, 1.0), 0.6));
     }
+    colour = Clouds(colour, dir);
     float sun = max(dot(dir, uSunDirection), 0.0);
     colour += uSunColor * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.12);
     fragColor = vec4(Encode(colour), 1.0);

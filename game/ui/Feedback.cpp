@@ -41,8 +41,9 @@ void Feedback::Start() {
     _lastCoins = CoinsManager::GetCoins();
     _watching = true;
     if (sellButton) _sellToken = sellButton->onClick.Subscribe([this] { _sellClicked = true; });
-    _noticeToken = NoticeShown().Subscribe([this](const std::string&) {
+    _noticeToken = NoticeShown().Subscribe([this](const std::string& notice) {
         if (refusedSound) refusedSound->Play();
+        if (notice == "NotEnouthMoney") _walletShake.Start(refusedShake, 0.0f, shake);
     });
 }
 
@@ -63,12 +64,21 @@ void Feedback::Update() {
     WatchPlayer();
     Animate(_floating, true);
     Animate(_flying, false);
+    MoveWallet();
+}
+
+void Feedback::MoveWallet() {
+    if (!wallet || (!_walletScale.Running() && !_walletShake.Running())) return;
+    const float dt = engine::Time::unscaledDeltaTime();
+    wallet->motionScale = _walletScale.Step(dt);
+    wallet->motionOffset = Vector2(_walletShake.Step(dt), 0.0f);
 }
 
 void Feedback::BalanceChanged(double delta) {
     const bool gain = delta > 0;
     if (gain && _sellClicked && sellSound) sellSound->Play();
     CountNotice(gain ? "CoinsGained" : "CoinsSpent");
+    _walletScale.Start(1.0f + (gain ? gainPulse : spendPulse), 1.0f, pulse);
     Vector2 wallet = walletIcon ? walletIcon->GetCanvasRect().center() : Vector2(100.0f, 600.0f);
     if (!floats.empty()) {
         engine::RectTransform* label = floats[_nextFloat++ % floats.size()].Get();

@@ -6,6 +6,7 @@
 #include "engine/scene/Transform.h"
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Save.h"
+#include "game/ui/NoticeSlide.h"
 #include "game/world/WorldNotices.h"
 
 namespace game {
@@ -34,6 +35,9 @@ void FirstHints::Show(int step) {
         return;
     }
     if (label) label->SetText(kHints[step]);
+    // The plate slides in afresh with each new hint (the first slides in as it is enabled).
+    if (step > 0)
+        if (auto* slide = GetComponent<NoticeSlide>()) slide->Play();
     CountNotice(std::string("Hint") + std::to_string(step + 1));
 }
 
