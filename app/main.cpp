@@ -55,10 +55,9 @@ int main(int argc, char** argv) {
     // In a page the saved files arrive from the browser's storage first; elsewhere this runs at once.
     int status = 0;
     engine::WebStorage::Mount(folder, [&status, options, folder](bool) {
-        std::string openError;
         // The store holds the folder's lock: a copy already running on it refuses us before any reset.
-        if (!engine::Prefs::Open(folder, &openError)) {
-            std::fprintf(stderr, "zorblings: %s\n", openError.c_str());
+        // A refusal is logged by the store, so it is said once.
+        if (!engine::Prefs::Open(folder)) {
             status = 1;
             return;
         }

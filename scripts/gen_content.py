@@ -588,6 +588,58 @@ SOUNDS = {
 # ---------------------------------------------------------------------------------------------------------
 # The world. y up, z forward; the player starts on the plaza facing the conveyor.
 
+# Particle kinds (content/effects/<Name>.json). Each kind is one pool and one draw however many systems
+# use it; "burst" is the count at the default quality (fewer at the lower levels, none at the lowest).
+EFFECTS = {
+    # Coins leave a collected unit, hop up and fly toward the camera's top-left corner, where the wallet is.
+    "CoinBurst": {"capacity": 192, "burst": 12, "radius": 0.25, "direction": [0, 1, 0], "spread": 0.35,
+                  "speed": 4.5, "speedJitter": 0.3, "lifetime": 1.3, "lifetimeJitter": 0.15, "gravity": 0.7,
+                  "drag": 1.2, "attractTo": "Camera", "cameraOffset": [-1.1, 0.6, 2.4], "attract": 45,
+                  "attractDelay": 0.3, "catchRadius": 0.4, "sizeStart": 0.26, "sizeEnd": 0.14,
+                  "colorStart": "#ffd23f", "colorEnd": "#ffb020e0", "fadeIn": 0.05, "softness": 0.25},
+    "BuySparkles": {"capacity": 96, "burst": 28, "radius": 0.5, "direction": [0, 1, 0], "spread": 1.0,
+                    "speed": 2.4, "lifetime": 0.9, "gravity": -0.15, "drag": 1.6, "sizeStart": 0.2,
+                    "sizeEnd": 0.0, "colorStart": "#fff6a8", "colorEnd": "#7fe0ff00", "softness": 0.6,
+                    "blend": "Additive"},
+    # A ring of soft puffs where a unit lands on its place.
+    "UnitLand": {"capacity": 96, "burst": 16, "radius": 0.35, "direction": [0, 0.2, 0], "spread": 1.0,
+                 "speed": 1.8, "lifetime": 0.6, "gravity": 0.4, "drag": 2.5, "sizeStart": 0.35,
+                 "sizeEnd": 0.65, "colorStart": "#ffffffb0", "colorEnd": "#ffffff00", "softness": 0.9},
+    "LandDust": {"capacity": 64, "burst": 10, "radius": 0.25, "direction": [0, 0.3, 0], "spread": 1.0,
+                 "speed": 1.5, "lifetime": 0.55, "gravity": 0.2, "drag": 3.0, "sizeStart": 0.3,
+                 "sizeEnd": 0.7, "colorStart": "#e8dcc0a0", "colorEnd": "#e8dcc000", "softness": 0.9},
+    "JumpPuff": {"capacity": 48, "burst": 8, "radius": 0.2, "direction": [0, -1, 0], "spread": 0.9,
+                 "speed": 1.2, "lifetime": 0.4, "drag": 3.0, "sizeStart": 0.25, "sizeEnd": 0.5,
+                 "colorStart": "#ffffffa0", "colorEnd": "#ffffff00", "softness": 0.9},
+    # Over a barrier's grid: a rising glow as it locks, a settling one as it opens.
+    "LockShimmer": {"capacity": 320, "burst": 64, "direction": [0, 1, 0], "spread": 0.3, "speed": 0.7,
+                    "lifetime": 0.8, "lifetimeJitter": 0.3, "drag": 0.5, "sizeStart": 0.2, "sizeEnd": 0.0,
+                    "colorStart": "#ffd0e0", "colorEnd": "#ff4d8000", "softness": 0.7, "blend": "Additive"},
+    "UnlockShimmer": {"capacity": 256, "burst": 40, "direction": [0, -1, 0], "spread": 0.3, "speed": 0.5,
+                      "lifetime": 0.7, "lifetimeJitter": 0.3, "gravity": 0.2, "sizeStart": 0.16,
+                      "sizeEnd": 0.0, "colorStart": "#d8fff0", "colorEnd": "#7fe0c000", "softness": 0.7,
+                      "blend": "Additive"},
+    # Behind a unit while it is carried off (its system streams; see unit_variant).
+    "StealTrail": {"capacity": 96, "burst": 0, "radius": 0.3, "direction": [0, 1, 0], "spread": 1.0,
+                   "speed": 0.3, "lifetime": 0.7, "drag": 2.0, "sizeStart": 0.24, "sizeEnd": 0.0,
+                   "colorStart": "#ff9ef0", "colorEnd": "#8a5cff00", "softness": 0.6, "blend": "Additive"},
+}
+
+
+def particles(name, kind, pos=None, area=None, rate=None):
+    c = {"type": "ParticleSystem", "kind": kind}
+    if area is not None:
+        c["area"] = r(area)
+    if rate is not None:
+        c["rate"] = rate
+    return obj(name, pos=pos, comps=[c])
+
+
+def effects():
+    """One system of every kind, so every pool is made when the scene loads; game code bursts by kind."""
+    return obj("Effects", children=[particles(k, k) for k in sorted(EFFECTS)])
+
+
 LAYERS = {"3": "Ground", "8": "Player", "10": "Take", "11": "Interact", "13": "Upgrade"}
 INTERACT, UPGRADE = 11, 13
 
@@ -632,8 +684,12 @@ BLOB_SHADOW_ALPHA = (0x78, 0x54, 0x30)  # darkest on the ground, faintest at the
 def blob_shadow(radius):
     """A soft disc under a character, shown only where there is no shadow map (BlobShadow): its children
     are the fade steps, darkest first."""
-    discs = [part("Fade%d" % k, "Cylinder", (0, 0, 0), (1, 0.005, 1), "#141c28%02x" % a, shininess=0,
-                  shadows=False) for k, a in enumerate(BLOB_SHADOW_ALPHA)]
+    if USE_SHAPES:
+        discs = [shape_part("Fade%d" % k, "BlobShadow", (0, 0, 0), 1, "#141c28%02x" % a, shininess=0,
+                            shadows=False) for k, a in enumerate(BLOB_SHADOW_ALPHA)]
+    else:
+        discs = [part("Fade%d" % k, "Cylinder", (0, 0, 0), (1, 0.005, 1), "#141c28%02x" % a, shininess=0,
+                      shadows=False) for k, a in enumerate(BLOB_SHADOW_ALPHA)]
     for d in discs:
         d["active"] = False
     return obj("BlobShadow", scale=(radius * 2, 1, radius * 2), comps=[{"type": "BlobShadow"}], children=discs)
@@ -661,18 +717,23 @@ def unit_variant(i, kind):
     return obj(name, layer=INTERACT, active=False, comps=[
         {"type": "StealObject", "unitNumber": i},
         {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.6, "height": 1.8, "center": [0, 0.9, 0]}],
-        children=[model, sound("StealSound", "Steal"), blob_shadow(0.6)] + unit_labels())
+        children=[model, sound("StealSound", "Steal"), blob_shadow(0.6),
+                  particles("Trail", "StealTrail", (0, 0.9, 0), rate=40)] + unit_labels())
 
 
-def tree(name, pos, height=3.0, crown="#4cc36b"):
-    return obj(name, pos=pos, comps=[{"type": "CapsuleCollider", "radius": 0.35, "height": height,
-                                      "center": [0, height / 2, 0]}], children=[
+def tree(name, pos, height=3.0, crown="#4cc36b", kind="round"):
+    collider = {"type": "CapsuleCollider", "radius": 0.35, "height": height, "center": [0, height / 2, 0]}
+    if USE_SHAPES:
+        return obj(name, pos=pos, comps=[collider], children=tree_model(kind, height, crown))
+    return obj(name, pos=pos, comps=[collider], children=[
         part("Trunk", "Cylinder", (0, height * 0.3, 0), (0.4, height * 0.3, 0.4), "#9a6a3e", shininess=0.1),
         part("Crown", "Sphere", (0, height * 0.72, 0), (1.9, 1.7, 1.9), crown, shininess=0.1),
         part("Crown2", "Sphere", (0.4, height * 0.92, 0.2), (1.1, 1.0, 1.1), crown, shininess=0.1)])
 
 
 def flower(name, pos, color):
+    if USE_SHAPES:
+        return obj(name, pos=pos, children=flower_model("daisy", color))
     return obj(name, pos=pos, children=[
         part("Stem", "Cylinder", (0, 0.2, 0), (0.05, 0.2, 0.05), "#3c9a3c", shininess=0.1, shadows=False),
         part("Bloom", "Sphere", (0, 0.45, 0), (0.28, 0.14, 0.28), color, shininess=0.3)])
@@ -754,6 +815,16 @@ def course():
     return obj("Playground", children=c)
 
 
+def shimmers(center, half):
+    """The barrier's lock and unlock glows, over its grid's field."""
+    return [particles("LockShimmer", "LockShimmer", center, half),
+            particles("UnlockShimmer", "UnlockShimmer", center, half)]
+
+
+# The sign board stands on the awning's ridge, the base's name (a label facing the camera) just before it.
+AWNING_HIGH = 2.9
+BOARD_Y, BOARD_Z = AWNING_HIGH + 0.7, 0.2
+
 # Each base's look: the awning's two stripe colours, the posts and trim, the sign board and its emblem.
 BASE_THEMES = {
     "OurBase": {"stripe": ("#4db8ff", "#ffffff"), "post": "#ffd23f", "trim": "#2f7fd6", "board": "#2f7fd6",
@@ -792,7 +863,7 @@ def base_look(theme, half_width, back, front, fence_height):
     fences, never where anyone walks."""
     out = []
     a, b = theme["stripe"]
-    depth, high, low = 2.0, 2.9, 2.3
+    depth, high, low = 2.0, AWNING_HIGH, 2.3
     slope = math.degrees(math.atan2(high - low, depth))
     stripes = 8
     width = half_width * 2 + 0.4
@@ -807,11 +878,11 @@ def base_look(theme, half_width, back, front, fence_height):
         out.append(part("AwningPost%d" % k, "Cylinder", (x, (high + fence_height) / 2, back),
                         (0.16, (high - fence_height) / 2, 0.16), theme["post"], shadows=False))
     # The sign board stands on the awning's ridge; the name floats above it.
-    out.append(obj("SignBoard", pos=(0, high + 0.75, back + 0.2), children=[
-        part("Board", "RoundedBox", (0, 0, 0), (3.2, 1.2, 0.16), theme["board"], shininess=0.3),
-        part("Frame", "RoundedBox", (0, 0, -0.02), (3.4, 1.36, 0.1), theme["post"], shininess=0.3, shadows=False),
-        obj("Emblem", pos=(-1.0, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"])),
-        obj("Emblem2", pos=(1.0, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"]))]))
+    out.append(obj("SignBoard", pos=(0, BOARD_Y, back + BOARD_Z), children=[
+        part("Board", "RoundedBox", (0, 0, 0), (5.6, 1.1, 0.16), theme["board"], shininess=0.3),
+        part("Frame", "RoundedBox", (0, 0, -0.02), (5.8, 1.26, 0.1), theme["post"], shininess=0.3, shadows=False),
+        obj("Emblem", pos=(-2.3, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"])),
+        obj("Emblem2", pos=(2.3, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"]))]))
     # Front corner posts on the fence ends, with a ball on top.
     for s, x in (("W", -half_width), ("E", half_width)):
         out.append(part("CornerPost" + s, "Cylinder", (x, 1.0, front), (0.26, 1.0, 0.26), theme["post"]))
@@ -852,12 +923,12 @@ def enemy_base(name, center, yaw, color, spot_units):
     barrier = obj("Barrier", comps=[
         trigger_box((9.6, 3.0, 7.4), (0, 1.5, 0)),
         {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
-        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots)
+        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
     pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
     theme = BASE_THEMES[name]
     sign = world_canvas("Sign", 4.3, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],
                         cap=0.08, hide_nearer=4)
-    sign["transform"]["position"] = r((0, 4.3, -3.7))
+    sign["transform"]["position"] = r((0, BOARD_Y, -4.2 + BOARD_Z + 0.3))
     look = base_look(theme, half_width=5.0, back=-4.2, front=3.9, fence_height=1.2)
     return obj(name, pos=center, rot=(0, yaw, 0), children=[pad, barrier, sign, look] + fences + counters)
 
@@ -870,13 +941,14 @@ def our_base():
     barrier = obj("Barrier", pos=(0, 0, 0), comps=[
         trigger_box((14.0, 3.0, 1.2), (0, 1.5, 3.9)),
         {"type": "Barrier", "random": False, "grid": [ref("OurBase/Barrier/Grid")]}],
-        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")])
+        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")]
+        + shimmers((0, 1.1, 3.9), (6.7, 1.1, 0.05)))
     fences = [solid("FenceBack", (0, 0.5, -4.6), (15.2, 1.0, 0.4), "#ffffff"),
               solid("FenceW", (-7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff"),
               solid("FenceE", (7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff")]
     sign = world_canvas("Sign", 4.5, (460, 90), [label("Title", "Your Base", 48, "#ffe66d")], cap=0.08,
                         hide_nearer=4)
-    sign["transform"]["position"] = r((0, 4.5, -4.1))
+    sign["transform"]["position"] = r((0, BOARD_Y, -4.6 + BOARD_Z + 0.3))
     look = base_look(BASE_THEMES["OurBase"], half_width=7.4, back=-4.6, front=3.9, fence_height=1.0)
     return obj("OurBase", pos=OUR_BASE, comps=[{"type": "Base"}, trigger_box((14.6, 3.0, 9.0), (0, 1.5, 0))],
                children=[part("Floor", "Box", (0, 0.02, 0), (14.8, 0.04, 9.2), "#9ee6ff", shininess=0.1,
@@ -1020,7 +1092,10 @@ def occluders(objects):
             return tuple(tuple(sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)) for i in range(3))
         wm = mul(m, rot)
         ws = [sc[k] * ls[k] for k in range(3)]  # good enough: no shears in the scene
-        for c in o.get("components", []):
+        comps = o.get("components", [])
+        if any(c.get("type") == "Rigidbody" for c in comps):
+            return  # the player: it moves
+        for c in comps:
             kind = c.get("type")
             if c.get("isTrigger"):
                 continue
@@ -1041,12 +1116,18 @@ def occluders(objects):
                 top = max(q[1] for q in corners)
                 if top - bottom < 0.15 or bottom > 2.5 or top < 0.05:
                     continue
-                xs, zs = [q[0] for q in corners], [q[2] for q in corners]
-                out.append(((min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2, max(xs) - min(xs), max(zs) - min(zs),
-                            bottom, top))
+                cx = sum(q[0] for q in corners) / 8
+                cz = sum(q[2] for q in corners) / 8
+                if abs(wm[1][1]) > 0.999:
+                    # Turned about y only: its footprint is the turned rectangle.
+                    yaw = math.atan2(wm[0][2], wm[0][0])
+                    out.append((cx, cz, abs(size[0] * ws[0]), abs(size[2] * ws[2]), bottom, top, yaw))
+                else:
+                    xs, zs = [q[0] for q in corners], [q[2] for q in corners]
+                    out.append((cx, cz, max(xs) - min(xs), max(zs) - min(zs), bottom, top, 0.0))
             elif kind == "CapsuleCollider":
                 rad = c.get("radius", 0.5)
-                out.append((pos[0], pos[2], rad * 2, rad * 2, 0, c.get("height", 2)))
+                out.append((pos[0], pos[2], rad * 2, rad * 2, 0, c.get("height", 2), 0.0))
         for ch in o.get("children", []):
             if "prefab" in ch:
                 continue
@@ -1068,14 +1149,14 @@ def ground_shape(objects, extra_feet=()):
     patch = hex_rgb("#4fae3c")
     sand_lo, sand_hi = hex_rgb("#e8c98a"), hex_rgb("#f7e2b0")
     edge = hex_rgb("#c9b47a")
-    occ = [o for o in occluders(objects) if o[2] < 60 and o[3] < 60]  # the ground box itself is no occluder
+    occ = [o for o in occluders(objects) if o[2] < 60 or o[3] < 60]  # the ground box itself is no occluder
     colours = []
     for iz in range(n + 1):
         z = -half + iz * step
         for ix in range(n + 1):
             x = -half + ix * step
             g = value_noise(x * 0.11, z * 0.11, 1) * 0.65 + value_noise(x * 0.33, z * 0.33, 2) * 0.35
-            col = mix3(grass_lo, grass_hi, 0.25 + 0.6 * g)
+            col = mix3(grass_lo, grass_hi, min(1.0, max(0.0, 0.5 + 1.1 * (g - 0.5))))
             for (cx, cz, sx, sz) in PATCHES:
                 d = math.hypot((x - cx) / (sx / 2), (z - cz) / (sz / 2))
                 col = mix3(col, patch, 0.7 * (1 - smoothstep(0.7, 1.15, d)))
@@ -1090,13 +1171,20 @@ def ground_shape(objects, extra_feet=()):
                 col = mix3(col, s_col, sand)
             # Ambient occlusion: each box darkens the ground toward its foot, more for taller ones.
             ao = 1.0
-            for (cx, cz, sx, sz, bottom, top) in occ:
-                dd = rect_distance(x, z, cx, cz, sx, sz)
-                reach = 0.5 + 0.35 * min(top, 4.0)
-                if dd > reach * 2.5:
+            for (cx, cz, sx, sz, bottom, top, yaw) in occ:
+                if yaw:
+                    # Into the box's own frame: R = Ry turns local (lx, lz) to (c lx + s lz, -s lx + c lz).
+                    c_, s_ = math.cos(yaw), math.sin(yaw)
+                    lx = c_ * (x - cx) - s_ * (z - cz)
+                    lz = s_ * (x - cx) + c_ * (z - cz)
+                    dd = rect_distance(lx, lz, 0, 0, sx, sz)
+                else:
+                    dd = rect_distance(x, z, cx, cz, sx, sz)
+                reach = 0.35 + 0.2 * min(top, 4.0)
+                if dd > reach * 3:
                     continue
-                lift = smoothstep(1.2, 0.0, bottom)  # a floating slab shades less
-                strength = 0.42 * lift * min(1.0, (top - bottom) / 1.5 + 0.3)
+                lift = 1 - smoothstep(0.0, 1.2, bottom)  # a floating slab shades less
+                strength = 0.36 * lift * min(1.0, (top - bottom) / 1.5 + 0.3)
                 ao *= 1 - strength * math.exp(-max(dd, 0.0) / reach)
             for (fx, fz, rad) in extra_feet:
                 dd = math.hypot(x - fx, z - fz) - rad
@@ -1315,11 +1403,15 @@ def world_props(objects, trees):
     lamp_spots = [(-7.2, -11.4), (7.2, -11.4), (-7.4, 0.0), (7.4, 0.0), (-13.5, -6.2), (-21.5, -6.2),
                   (13.5, -6.2), (21.5, -6.2), (-3.0, 9.5), (3.0, 9.5), (-18.0, 0.0), (18.0, 0.0)]
     lamp_zones = [("rect", cx, cz, sx + 1.0, sz + 1.0) for (cx, cz, sx, sz) in PATHS] + [
-        z for z in zones if z[0] == "segment"] + [("rect", 0, 6, 50, 5), ("rect", 0, -17, 16, 11)]
+        z[:5] + (0.9,) for z in zones if z[0] == "segment"] + [("rect", 0, 6, 50, 5), ("rect", 0, -17, 16, 11)]
     k = 0
-    for (x, z) in lamp_spots:
-        if blocked(lamp_zones, x, z, 0.3):
+    for (x0, z0) in lamp_spots:
+        # The nearest free spot within a couple of metres of the one chosen.
+        near_free = [(x0 + dx * 0.5, z0 + dz * 0.5) for dx in range(-4, 5) for dz in range(-4, 5)]
+        near_free = [q for q in near_free if not blocked(lamp_zones, q[0], q[1], 0.3)]
+        if not near_free:
             continue
+        x, z = min(near_free, key=lambda q: math.hypot(q[0] - x0, q[1] - z0))
         # The arm (local +x) reaches toward the nearest walkway, in quarter turns.
         near = min(PATHS, key=lambda p: rect_distance(x, z, *p))
         px = min(max(x, near[0] - near[2] / 2), near[0] + near[2] / 2)
@@ -1331,24 +1423,40 @@ def world_props(objects, trees):
     return out, feet
 
 
+def dress_world(objects):
+    """The shaped look of the world, added once every gameplay object stands where it does: the props,
+    and the ground grid whose shade comes from all of it."""
+    world = next(o for o in objects if o["name"] == "World")
+    trees = [tuple(c["transform"]["position"][k] for k in (0, 2)) for c in world["children"]
+             if c["name"].startswith("Tree")]
+    props, feet = world_props(objects, trees)
+    world["children"].append(obj("Props", children=props))
+    feet += [(x, z, 0.4) for (x, z) in trees]
+    shape("Ground", ground_shape(objects, feet))
+    world["children"].append(obj("GroundLook", comps=[{"type": "MeshRenderer", "shape": "Ground",
+                                                        "material": mat("#ffffff", 0.05), "castShadows": False}]))
+
+
 def scenery():
-    s = [solid("Ground", (0, -0.5, 0), (110, 1, 110), GRASS, layer="Ground", shininess=0.05)]
-    # Paths: plaza, to the shop, to the bases, to the playground.
-    for k, (cx, cz, sx, sz) in enumerate(((0, -5, 12, 12), (0, 2.5, 50, 3), (-17, -4, 20, 3), (17, -4, 20, 3),
-                                          (0, 11, 4, 8))):
-        s.append(part("Path%d" % k, "Box", (cx, 0.01, cz), (sx, 0.02, sz), PATH, shininess=0.05,
-                      shadows=False))
-    for k, (x, z, sx, sz) in enumerate(((-30, 30, 10, 7), (30, 26, 12, 8), (-38, -26, 9, 6), (38, -24, 9, 7),
-                                        (14, -28, 8, 5), (-14, -30, 8, 5))):
-        s.append(part("Patch%d" % k, "Cylinder", (x, 0.015, z), (sx, 0.01, sz), GRASS_DARK, shininess=0.05,
-                      shadows=False))
+    ground = solid("Ground", (0, -0.5, 0), (GROUND_SIZE, 1, GROUND_SIZE), GRASS, layer="Ground", shininess=0.05)
+    s = [ground]
+    if USE_SHAPES:
+        # The box only collides; the grid laid on its top (dress_world) is what shows, paths painted in.
+        ground["components"] = [c for c in ground["components"] if c["type"] != "MeshRenderer"]
+    else:
+        for k, (cx, cz, sx, sz) in enumerate(PATHS):
+            s.append(part("Path%d" % k, "Box", (cx, 0.01, cz), (sx, 0.02, sz), PATH, shininess=0.05,
+                          shadows=False))
+        for k, (x, z, sx, sz) in enumerate(PATCHES):
+            s.append(part("Patch%d" % k, "Cylinder", (x, 0.015, z), (sx, 0.01, sz), GRASS_DARK, shininess=0.05,
+                          shadows=False))
     # Trees around the edge of the play space, and a few in the meadows.
     spots = [(-46, -40), (-30, -44), (-10, -44), (12, -43), (32, -45), (46, -38), (-47, -12), (47, -14),
              (-46, 40), (-26, 46), (0, 46), (24, 45), (46, 42), (-12, -30), (14, -32), (-38, 24), (40, 14),
              (30, -30), (-30, -32), (8, 36), (-6, 40), (47, 8), (-47, 10)]
     crowns = ["#4cc36b", "#5fd16b", "#8be05a", "#3fae5a"]
     for k, (x, z) in enumerate(spots):
-        s.append(tree("Tree%d" % k, (x, 0, z), 2.6 + (k % 3) * 0.5, crowns[k % 4]))
+        s.append(tree("Tree%d" % k, (x, 0, z), 2.6 + (k % 3) * 0.5, crowns[k % 4], "pine" if k % 4 == 2 else "round"))
     colors = ["#ff6b9a", "#ffd23f", "#ffffff", "#4db8ff", "#b48cff", "#ff9f1c"]
     for k in range(36):
         x = ((k * 37) % 90) - 45
@@ -1376,14 +1484,17 @@ def tween(curve, seconds):
 
 # A held button shrinks under the finger and springs back on release.
 BUTTON_PRESS = {"pressedScale": 0.9, "pressIn": tween("outCubic", 0.08), "pressOut": tween("outBack", 0.3)}
+# The contextual actions pop in as they appear.
+BUTTON_POP = {"appearScale": 0.6, "appear": tween("outBack", 0.25)}
 # Notices drop in from beyond the top edge and leave the same way just before they hide.
 NOTICE_SLIDE = {"type": "NoticeSlide", "slideIn": tween("outBack", 0.35), "slideOut": tween("inOutSine", 0.3)}
 
 
 def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff",
-           extra=()):
+           extra=(), pop=False):
     children = [label("Label", caption, size, caption_color)]
-    comps = [rect(*layout), image(color, radius), dict({"type": "Button"}, **BUTTON_PRESS)] + list(extra)
+    press = dict({"type": "Button"}, **BUTTON_PRESS, **(BUTTON_POP if pop else {}))
+    comps = [rect(*layout), image(color, radius), press] + list(extra)
     if highlighter:
         hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
                                                       image("#ffe66d", 11, raycast=False)],
@@ -1429,9 +1540,10 @@ def main_canvas():
         button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
         button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
         button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy", 30, 45, active=False,
-               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}]),
-        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False),
-        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False),
+               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}], pop=True),
+        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False, pop=True),
+        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False,
+               pop=True),
     ])
     ads = obj("Ads", children=[
         button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-121, -12), (230, 78)), "#37c45b",
@@ -1455,11 +1567,12 @@ def main_canvas():
 
 
 def game_canvas():
-    def notice(name, caption, color):
-        return obj(name, active=False, comps=[rect((0.5, 0.72), (0.5, 0.72), (0.5, 0.5), (0, 0), (600, 96)),
-                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5},
-                                               NOTICE_SLIDE],
-                   children=[label("Label", caption, 40, "#ffffff")])
+    def notice(name, caption, color, y=0.72, size=(600, 96), font=40, hide_after=2.5):
+        # hide_after None: the notice stays until the game hides it (saving that fails until it works again).
+        timer = [] if hide_after is None else [{"type": "HideTimer", "time": hide_after}]
+        return obj(name, active=False, comps=[rect((0.5, y), (0.5, y), (0.5, 0.5), (0, 0), size),
+                                               image(color, size[1] // 2, raycast=False)] + timer + [NOTICE_SLIDE],
+                   children=[label("Label", caption, font, "#ffffff")])
     banner = obj("InterstitialBanner", active=False, comps=[rect(*FILL), image("#1d2340cc")], children=[
         obj("Card", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 20), (560, 260)), image("#ffffff", 36)],
             children=[label("Title", "An advert is coming up", 36, "#30344a",
@@ -1470,16 +1583,22 @@ def game_canvas():
     return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
                          notice("FullHangar", "Your base is full!", "#ff9f1c"),
-                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), hints(), banner,
+                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"),
+                         # Above the others, which may show while it stays.
+                         notice("ProgressNotSaved", "Progress is not being saved", "#d62839", y=0.82,
+                                size=(600, 60), font=32, hide_after=None),
+                         notice("NewerProgressKeptAside", "Progress from a newer version\nwas kept aside",
+                                "#8a6bd8", size=(600, 110), font=34, hide_after=6.0), hints(), banner,
                          feedback()])
 
 
 def hints():
-    """The first-time hints: a plate above the middle of the screen that lets pointers through."""
+    """The first-time hints: a plate above the middle of the screen that lets pointers through; each hint
+    after the first slides in."""
     return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
                                image("#1d2340b0", 35, raycast=False),
                                {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
-                                "conveyor": ref("Conveyor")}, NOTICE_SLIDE],
+                                "conveyor": ref("Conveyor")}, dict(NOTICE_SLIDE, slideOnShow=False)],
                children=[label("Label", "", 32, "#ffffff")])
 
 
@@ -1598,9 +1717,12 @@ def scene():
             {"type": "TutorialLine", "targetPoint0": ref("Player"), "targetPoint1": ref("Conveyor")}]),
         player(),
         camera(),
+        effects(),
         main_canvas(),
         game_canvas(),
     ]
+    if USE_SHAPES:
+        dress_world(objects)
     return {"name": "Game", "layers": LAYERS, "objects": objects}
 
 
@@ -1633,7 +1755,13 @@ def outputs():
         files["prefabs/Bot%d.json" % k] = dump(figure("Bot%d" % k, look, "animation/Bot.json"))
     for name, desc in SOUNDS.items():
         files["audio/%s.json" % name] = dump(desc)
+    for name, kind in EFFECTS.items():
+        files["effects/%s.json" % name] = dump(kind)
     files["scenes/Game.json"] = dump(scene())
+    if USE_SHAPES:
+        define_world_shapes()
+        for name, desc in sorted(WORLD_SHAPES.items()):
+            files["shapes/%s.json" % name] = dump(desc)
     files["Resources/BotNames.txt"] = "\n".join(BOT_NAMES) + "\n"
     return files
 

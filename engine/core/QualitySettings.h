@@ -30,6 +30,9 @@ struct QualityBudget {
 
     // How far, in target pixels, a coarser mesh may stray from the true shape; 0: always the finest.
     float detailPixels = 1.0f;
+
+    // Particles a burst or a stream starts, as a share of its kind's count; 0: no effects at all.
+    float particles = 1.0f;
 };
 
 class QualitySettings {

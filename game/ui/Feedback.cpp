@@ -5,6 +5,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -126,9 +127,11 @@ void Feedback::WatchPlayer() {
     // A new jump: entering the jump state, or a second kick while already in it.
     if (jumping && (_air != 1 || vy - _lastVerticalSpeed > kJumpKick)) {
         if (jumpSound) jumpSound->Play();
+        engine::ParticleWorld::Of(*scene()).Burst("JumpPuff", player->transform()->position());
     }
     if (!jumping && !falling && _air != 0) {
         if (landSound) landSound->Play();
+        engine::ParticleWorld::Of(*scene()).Burst("LandDust", player->transform()->position());
     }
     _air = jumping ? 1 : falling ? 2 : 0;
     _lastVerticalSpeed = vy;

@@ -83,6 +83,13 @@ TEST(CommandLine, ResetOnAFolderInUseIsRefusedAndWipesNothing) {
     Touch(dir.File("analytics.jsonl"), "{}\n");
     GameRun r = RunGame("--headless --mute --frames 2 --reset --data-dir " + dir.path());
     EXPECT_EQ(r.status, 1) << r.err;
+    // Said once: the store's refusal, not printed again by the program.
+    const std::string said = "Another Zorblings process is using the data folder " + dir.path();
+    const size_t first = r.err.find(said);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    if (first != std::string::npos) {
+        EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << r.err;
+    }
     EXPECT_EQ(running.GetInt("Place_0", -1), 1);
     EXPECT_TRUE(fs::exists(dir.File("analytics.jsonl")));
 }

@@ -16,6 +16,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/PreferencesStore.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/RectTransform.h"
@@ -227,22 +228,101 @@ TEST(Program, AMissingFontIsAClearError) {
 
 TEST(Program, WithoutAnAudioDeviceItPlaysSilentlyWithoutAnError) {
     REQUIRE_DISPLAY();
+    // A driver that does not exist, and SDL's own choice: where there is no sound card, ALSA is tried and
+    // used to print eight lines of its own before our one.
+    const bool noCard = !std::filesystem::exists("/dev/snd");
+    const struct {
+        const char* driver;
+        bool silent;
+    } cases[] = {{"no-such-driver", true}, {"", noCard}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("SDL_AUDIODRIVER=") + c.driver);
+        testsupport::TempDir dir;
+        GameOptions o;
+        const std::string report = dir.File("report.json");
+        o.args = {"--scene",    "scenes/Shadows.json",
+                  "--content",  kContent,
+                  "--frames",   "3",
+                  "--size",     "320x180",
+                  "--report",   report,
+                  "--data-dir", dir.path()};
+        o.env = {{"SDL_AUDIODRIVER", c.driver}};
+        GameRun run = RunGame(o);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::ifstream in(report);
+        auto json = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        EXPECT_TRUE(json["errors"].empty()) << json["errors"].dump();
+        EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+        size_t said = 0;
+        for (size_t at = run.err.find("Sound is off"); at != std::string::npos;
+             at = run.err.find("Sound is off", at + 1))
+            ++said;
+        if (c.silent) {
+            EXPECT_EQ(said, 1u) << run.err;
+        } else {
+            EXPECT_LE(said, 1u) << run.err;
+        }
+    }
+}
+
+// In a window as headless, each fault is said once: not logged and then printed again.
+TEST(Program, AWindowedRunSaysEachFaultOnceWithTheRightStatus) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    const std::string nowhere = dir.File("no/such/folder/file");
+    engine::PreferencesStore running;  // another copy of the game on the "busy" folder
+    ASSERT_TRUE(running.Open(dir.File("busy")));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    } cases[] = {
+        {{"--scene", "scenes/Missing.json"}, 1, "scenes/Missing.json: cannot open the file"},
+        {{"--trace", nowhere}, 1, "write the trace to " + nowhere},
+        {{"--record", nowhere}, 1, "write the recording to " + nowhere},
+        {{"--replay", nowhere}, 2, "cannot read the replay"},
+        {{"--now", "yesterday"}, 2, "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\""},
+        {{"--data-dir", dir.File("busy")}, 1, "Another Zorblings process is using the data folder"},
+    };
+    for (const auto& c : cases) {
+        GameOptions o;
+        o.args = {"--content", kContent,  "--scene", "scenes/Shadows.json", "--frames",      "3",
+                  "--size",    "320x180", "--mute",  "--data-dir",          dir.File("data")};
+        o.args.insert(o.args.end(), c.args.begin(), c.args.end());  // a later flag wins
+        GameRun run = RunGame(o);
+        SCOPED_TRACE(c.args.front() + " " + c.args.back() + "\n" + run.err);
+        EXPECT_EQ(run.status, c.status);
+        size_t first = run.err.find(c.said);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(run.err.find(c.said, first + 1), std::string::npos);
+    }
+}
+
+// --seconds is game time in a window as headless. A stalled frame (here the process stopped for 1.5 s)
+// advances the game by at most a third of a second, so a run timed by the wall clock ended early.
+TEST(Program, AWindowedRunLastsItsSecondsOfGameTime) {
+    REQUIRE_DISPLAY();
     testsupport::TempDir dir;
     GameOptions o;
     const std::string report = dir.File("report.json");
-    o.args = {"--scene",    "scenes/Shadows.json",
-              "--content",  kContent,
-              "--frames",   "3",
-              "--size",     "320x180",
-              "--report",   report,
-              "--data-dir", dir.path()};
-    o.env = {{"SDL_AUDIODRIVER", "no-such-driver"}};
+    o.args = {"--scene",   "scenes/Shadows.json",
+              "--content", kContent,
+              "--seconds", "3",
+              "--size",    "320x180",
+              "--report",  report,
+              "--mute",    "--data-dir",
+              dir.path()};
+    o.stallAfterSeconds = 0.8;
+    o.stallSeconds = 1.5;
     GameRun run = RunGame(o);
     EXPECT_EQ(run.status, 0) << run.err;
     std::ifstream in(report);
     auto json = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(json.is_discarded());
-    EXPECT_TRUE(json["errors"].empty()) << json["errors"].dump();
+    // It ends on the first frame at or past 3 s, and no frame is longer than a third of a second.
+    EXPECT_GE(json["gameSeconds"].get<double>(), 3.0);
+    EXPECT_LE(json["gameSeconds"].get<double>(), 3.0 + 1.0 / 3.0 + 1e-6);
 }
 
 TEST(Program, ATerminationSignalQuitsInOrderWithStatus0) {
