@@ -905,12 +905,12 @@ EFFECTS = {
     # Coins leave a collected unit, hop up and fly toward the camera's top-left corner, where the wallet is.
     "CoinBurst": {"capacity": 192, "burst": 12, "radius": 0.25, "direction": [0, 1, 0], "spread": 0.35,
                   "speed": 4.5, "speedJitter": 0.3, "lifetime": 1.3, "lifetimeJitter": 0.15, "gravity": 0.7,
-                  "drag": 1.2, "attractTo": "Camera", "cameraOffset": [-1.1, 0.6, 2.4], "attract": 45,
-                  "attractDelay": 0.3, "catchRadius": 0.4, "sizeStart": 0.26, "sizeEnd": 0.14,
+                  "drag": 1.2, "attractTo": "Camera", "cameraOffset": [-1.3, 1.0, 2.4], "attract": 45,
+                  "attractDelay": 0.3, "catchRadius": 0.6, "sizeStart": 0.26, "sizeEnd": 0.08,
                   "colorStart": "#ffd23f", "colorEnd": "#ffb020e0", "fadeIn": 0.05, "softness": 0.25},
     "BuySparkles": {"capacity": 96, "burst": 28, "radius": 0.5, "direction": [0, 1, 0], "spread": 1.0,
                     "speed": 2.4, "lifetime": 0.9, "gravity": -0.15, "drag": 1.6, "sizeStart": 0.2,
-                    "sizeEnd": 0.0, "colorStart": "#fff6a8", "colorEnd": "#7fe0ff00", "softness": 0.6,
+                    "sizeEnd": 0.0, "colorStart": "#ffe066", "colorEnd": "#ff9f1c00", "softness": 0.6,
                     "blend": "Additive"},
     # A ring of soft puffs where a unit lands on its place.
     "UnitLand": {"capacity": 96, "burst": 16, "radius": 0.35, "direction": [0, 0.2, 0], "spread": 1.0,
@@ -922,18 +922,18 @@ EFFECTS = {
     "JumpPuff": {"capacity": 48, "burst": 8, "radius": 0.2, "direction": [0, -1, 0], "spread": 0.9,
                  "speed": 1.2, "lifetime": 0.4, "drag": 3.0, "sizeStart": 0.25, "sizeEnd": 0.5,
                  "colorStart": "#ffffffa0", "colorEnd": "#ffffff00", "softness": 0.9},
-    # Over a barrier's grid: a rising glow as it locks, a settling one as it opens.
+    # Over a barrier's grid: a rising glow as it locks, a settling one as it opens. Blended rather than added,
+# so their colours read against a bright sky.
     "LockShimmer": {"capacity": 320, "burst": 64, "direction": [0, 1, 0], "spread": 0.3, "speed": 0.7,
-                    "lifetime": 0.8, "lifetimeJitter": 0.3, "drag": 0.5, "sizeStart": 0.2, "sizeEnd": 0.0,
-                    "colorStart": "#ffd0e0", "colorEnd": "#ff4d8000", "softness": 0.7, "blend": "Additive"},
+                    "lifetime": 0.8, "lifetimeJitter": 0.3, "drag": 0.5, "sizeStart": 0.3, "sizeEnd": 0.0,
+                    "colorStart": "#ff5c8a", "colorEnd": "#ffd0e000", "softness": 0.7},
     "UnlockShimmer": {"capacity": 256, "burst": 40, "direction": [0, -1, 0], "spread": 0.3, "speed": 0.5,
-                      "lifetime": 0.7, "lifetimeJitter": 0.3, "gravity": 0.2, "sizeStart": 0.16,
-                      "sizeEnd": 0.0, "colorStart": "#d8fff0", "colorEnd": "#7fe0c000", "softness": 0.7,
-                      "blend": "Additive"},
+                      "lifetime": 0.7, "lifetimeJitter": 0.3, "gravity": 0.2, "sizeStart": 0.26,
+                      "sizeEnd": 0.0, "colorStart": "#3fd6a0", "colorEnd": "#d8fff000", "softness": 0.7},
     # Behind a unit while it is carried off (its system streams; see unit_variant).
     "StealTrail": {"capacity": 96, "burst": 0, "radius": 0.3, "direction": [0, 1, 0], "spread": 1.0,
                    "speed": 0.3, "lifetime": 0.7, "drag": 2.0, "sizeStart": 0.24, "sizeEnd": 0.0,
-                   "colorStart": "#ff9ef0", "colorEnd": "#8a5cff00", "softness": 0.6, "blend": "Additive"},
+                   "colorStart": "#ff4fd8", "colorEnd": "#8a5cff00", "softness": 0.6},
 }
 
 
@@ -1510,8 +1510,8 @@ def ground_shape(objects, extra_feet=()):
 # Props: shapes (content/shapes/) shared by every copy, placed with a fixed seed. None but the old trees
 # has a collider, and none stands where anyone walks: the play stays as it was.
 
-# Whether the engine builds meshes from shape files; without it the world keeps its primitive look.
-USE_SHAPES = False
+# Whether the world is dressed in shapes (the primitive look stays as the fallback).
+USE_SHAPES = True
 
 WORLD_SHAPES = {}
 
@@ -1898,8 +1898,8 @@ def game_canvas():
                          # Above the others, which may show while it stays.
                          notice("ProgressNotSaved", "Progress is not being saved", "#d62839", y=0.82,
                                 size=(600, 60), font=32, hide_after=None),
-                         notice("NewerProgressKeptAside", "Progress from a newer version\nwas kept aside",
-                                "#8a6bd8", size=(600, 110), font=34, hide_after=6.0), hints(), banner,
+                         notice("NewerProgressKeptAside", "A newer version's progress was kept aside", "#8a6bd8",
+                                size=(680, 80), font=30, hide_after=6.0), hints(), banner,
                          feedback()])
 
 
