@@ -16,9 +16,11 @@ struct Options {
     double scale = 0;
     // Pixels a notch, rounded corners or a home bar take from each edge: left, top, right, bottom.
     double safeArea[4] = {0, 0, 0, 0};
+    // Run length in game seconds or in frames the game ran (paused frames do not count), both front-ends.
     std::optional<double> seconds;
     std::optional<int> frames;
     std::string replay, record, trace, report, screenshot, now;
+    std::string contactSheet;  // draws the models into this PNG instead of playing
     std::string scene = "scenes/Game.json";
     std::string contentDir;
     bool reset = false;

@@ -110,7 +110,7 @@ int WindowedRunner::Open() {
 
     _runtime = std::make_unique<engine::Runtime>(GameClock());
     _pump = std::make_unique<engine::SdlEventPump>(*_runtime);
-    if (!_runtime->LoadScene(_options.scene, &error)) return Fail(1, error);
+    if (!_runtime->LoadScene(_options.scene, &error)) return 1;  // the runtime has said why
     if (_replayClock) {
         _replay = std::make_unique<ReplayDriver>(std::move(replayEvents), *_runtime);
         // The window's own reasons to pause (minimised, menu) still count; a replay's pause is one more.
@@ -127,9 +127,10 @@ int WindowedRunner::Open() {
         if (!_recorder->ok()) return Fail(1, "cannot write the recording to " + _options.record);
         _recorder->Attach(*_runtime->scene());
     }
+    // Opening the trace says why it cannot.
     if (!_options.trace.empty() && !_runtime->scene()->GetModule<TraceModule>().Open(_options.trace))
-        return Fail(1, "cannot write the trace to " + _options.trace);
-    _started = _nextFrame = _clock->Now();
+        return 1;
+    _nextFrame = _clock->Now();
     _open = true;
     return 0;
 }
@@ -140,9 +141,10 @@ bool WindowedRunner::RunsUntilReplayEnds() const {
 
 bool WindowedRunner::RunIsOver() const {
     if (_options.frames) return _frames >= *_options.frames;
-    // A replay's run length is game time, as headless; otherwise the wall clock's.
-    if (_options.seconds && _replayClock) return _replayClock->Now() >= *_options.seconds;
-    if (_options.seconds) return _clock->Now() - _started >= *_options.seconds;
+    // Game seconds, as headless, replay or not: the game's clock stands still while paused and falls behind
+    // the wall clock where a frame takes longer than the step clamp allows (a stall, a slow software GPU).
+    // The small margin keeps the sum of frame times from missing a whole number by a rounding.
+    if (_options.seconds) return engine::Time::timeAsDouble() >= *_options.seconds - 1e-9;
     return false;
 }
 

@@ -74,7 +74,7 @@ private:
     double _replayPausedSeconds = 0.0;
     bool _wasPaused = false;
     long long _frames = 0;
-    double _started = 0.0, _nextFrame = 0.0;
+    double _nextFrame = 0.0;
     // Wall-clock seconds: when the last Frame() began, its game frames took, and the rest of it cost.
     double _lastFrameStart = -1.0, _lastStepSeconds = 0.0, _lastFrameOverhead = 0.0;
     bool _open = false, _done = false, _closed = false;

@@ -7,6 +7,7 @@
 // program again, entered through zorb_main.
 #include <cstdio>
 
+#include "app/ContactSheet.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/WindowedRunner.h"
@@ -55,10 +56,9 @@ int main(int argc, char** argv) {
     // In a page the saved files arrive from the browser's storage first; elsewhere this runs at once.
     int status = 0;
     engine::WebStorage::Mount(folder, [&status, options, folder](bool) {
-        std::string openError;
         // The store holds the folder's lock: a copy already running on it refuses us before any reset.
-        if (!engine::Prefs::Open(folder, &openError)) {
-            std::fprintf(stderr, "zorblings: %s\n", openError.c_str());
+        // A refusal is logged by the store, so it is said once.
+        if (!engine::Prefs::Open(folder)) {
             status = 1;
             return;
         }
@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
 #if defined(ZORB_WINDOW_MODULE)
             status = 1;  // handed to the module above
 #else
+            if (!options.contactSheet.empty()) {
+                status = app::RunContactSheet(options);
+                engine::Prefs::Close();
+                return;
+            }
             status = app::RunWindowed(options, [] {
                 engine::Prefs::Close();
                 // In a page the program ends here but the page stays: what the game saved last goes back

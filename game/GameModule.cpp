@@ -27,9 +27,11 @@
 #include "game/ui/HudLayout.h"
 #include "game/ui/KeyboardControls.h"
 #include "game/ui/LandPop.h"
+#include "game/ui/NoticeSlide.h"
 #include "game/ui/WorldLabel.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
+#include "game/world/BlobShadow.h"
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
@@ -61,6 +63,7 @@ void RegisterGame() {
     ComponentRegistry::Register<Feedback>("Feedback");
     ComponentRegistry::Register<ActionCaption>("ActionCaption");
     ComponentRegistry::Register<FirstHints>("FirstHints");
+    ComponentRegistry::Register<NoticeSlide>("NoticeSlide");
     ComponentRegistry::Register<WorldLabel>("WorldLabel");
     ComponentRegistry::Register<LandPop>("LandPop");
     ComponentRegistry::Register<PlayerStateMachine>("PlayerStateMachine");
@@ -75,6 +78,7 @@ void RegisterGame() {
     // world
     ComponentRegistry::Register<Zorblings>("Zorblings");
     ComponentRegistry::Register<Base>("Base");
+    ComponentRegistry::Register<BlobShadow>("BlobShadow");
     ComponentRegistry::Register<Conveyor>("Conveyor");
     ComponentRegistry::Register<BuyObject>("BuyObject");
     ComponentRegistry::Register<IdleObject>("IdleObject");

@@ -140,7 +140,8 @@ def world_canvas(name, height, size, children, look=True, cap=0.1, hide_nearer=2
     is never taller than `cap` of the screen's height, and it hides when the camera is nearer than
     `hide_nearer` metres or it would sit on the player."""
     comps = [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), size=size),
-             {"type": "WorldLabel", "maxScreenHeight": cap, "hideNearer": hide_nearer}]
+             {"type": "WorldLabel", "maxScreenHeight": cap, "hideNearer": hide_nearer,
+              "fadeIn": tween("inOutSine", 0.25), "fadeOut": tween("inOutSine", 0.2)}]
     if look:
         comps.append({"type": "LookAt"})
     return obj(name, pos=(0, height, 0), scale=0.01, comps=comps, children=children)
@@ -587,6 +588,58 @@ SOUNDS = {
 # ---------------------------------------------------------------------------------------------------------
 # The world. y up, z forward; the player starts on the plaza facing the conveyor.
 
+# Particle kinds (content/effects/<Name>.json). Each kind is one pool and one draw however many systems
+# use it; "burst" is the count at the default quality (fewer at the lower levels, none at the lowest).
+EFFECTS = {
+    # Coins leave a collected unit, hop up and fly toward the camera's top-left corner, where the wallet is.
+    "CoinBurst": {"capacity": 192, "burst": 12, "radius": 0.25, "direction": [0, 1, 0], "spread": 0.35,
+                  "speed": 4.5, "speedJitter": 0.3, "lifetime": 1.3, "lifetimeJitter": 0.15, "gravity": 0.7,
+                  "drag": 1.2, "attractTo": "Camera", "cameraOffset": [-1.3, 1.0, 2.4], "attract": 45,
+                  "attractDelay": 0.3, "catchRadius": 0.6, "sizeStart": 0.26, "sizeEnd": 0.08,
+                  "colorStart": "#ffd23f", "colorEnd": "#ffb020e0", "fadeIn": 0.05, "softness": 0.25},
+    "BuySparkles": {"capacity": 96, "burst": 28, "radius": 0.5, "direction": [0, 1, 0], "spread": 1.0,
+                    "speed": 2.4, "lifetime": 0.9, "gravity": -0.15, "drag": 1.6, "sizeStart": 0.2,
+                    "sizeEnd": 0.0, "colorStart": "#ffe066", "colorEnd": "#ff9f1c00", "softness": 0.6,
+                    "blend": "Additive"},
+    # A ring of soft puffs where a unit lands on its place.
+    "UnitLand": {"capacity": 96, "burst": 16, "radius": 0.35, "direction": [0, 0.2, 0], "spread": 1.0,
+                 "speed": 1.8, "lifetime": 0.6, "gravity": 0.4, "drag": 2.5, "sizeStart": 0.35,
+                 "sizeEnd": 0.65, "colorStart": "#ffffffb0", "colorEnd": "#ffffff00", "softness": 0.9},
+    "LandDust": {"capacity": 64, "burst": 10, "radius": 0.25, "direction": [0, 0.3, 0], "spread": 1.0,
+                 "speed": 1.5, "lifetime": 0.55, "gravity": 0.2, "drag": 3.0, "sizeStart": 0.3,
+                 "sizeEnd": 0.7, "colorStart": "#e8dcc0a0", "colorEnd": "#e8dcc000", "softness": 0.9},
+    "JumpPuff": {"capacity": 48, "burst": 8, "radius": 0.2, "direction": [0, -1, 0], "spread": 0.9,
+                 "speed": 1.2, "lifetime": 0.4, "drag": 3.0, "sizeStart": 0.25, "sizeEnd": 0.5,
+                 "colorStart": "#ffffffa0", "colorEnd": "#ffffff00", "softness": 0.9},
+    # Over a barrier's grid: a rising glow as it locks, a settling one as it opens. Blended rather than added,
+# so their colours read against a bright sky.
+    "LockShimmer": {"capacity": 320, "burst": 64, "direction": [0, 1, 0], "spread": 0.3, "speed": 0.7,
+                    "lifetime": 0.8, "lifetimeJitter": 0.3, "drag": 0.5, "sizeStart": 0.3, "sizeEnd": 0.0,
+                    "colorStart": "#ff5c8a", "colorEnd": "#ffd0e000", "softness": 0.7},
+    "UnlockShimmer": {"capacity": 256, "burst": 40, "direction": [0, -1, 0], "spread": 0.3, "speed": 0.5,
+                      "lifetime": 0.7, "lifetimeJitter": 0.3, "gravity": 0.2, "sizeStart": 0.26,
+                      "sizeEnd": 0.0, "colorStart": "#3fd6a0", "colorEnd": "#d8fff000", "softness": 0.7},
+    # Behind a unit while it is carried off (its system streams; see unit_variant).
+    "StealTrail": {"capacity": 96, "burst": 0, "radius": 0.3, "direction": [0, 1, 0], "spread": 1.0,
+                   "speed": 0.3, "lifetime": 0.7, "drag": 2.0, "sizeStart": 0.24, "sizeEnd": 0.0,
+                   "colorStart": "#ff4fd8", "colorEnd": "#8a5cff00", "softness": 0.6},
+}
+
+
+def particles(name, kind, pos=None, area=None, rate=None):
+    c = {"type": "ParticleSystem", "kind": kind}
+    if area is not None:
+        c["area"] = r(area)
+    if rate is not None:
+        c["rate"] = rate
+    return obj(name, pos=pos, comps=[c])
+
+
+def effects():
+    """One system of every kind, so every pool is made when the scene loads; game code bursts by kind."""
+    return obj("Effects", children=[particles(k, k) for k in sorted(EFFECTS)])
+
+
 LAYERS = {"3": "Ground", "8": "Player", "10": "Take", "11": "Interact", "13": "Upgrade"}
 INTERACT, UPGRADE = 11, 13
 
@@ -625,6 +678,23 @@ def unit_labels(sell_panel=False, income_label=False):
     return out
 
 
+BLOB_SHADOW_ALPHA = (0x78, 0x54, 0x30)  # darkest on the ground, faintest at the fade height
+
+
+def blob_shadow(radius):
+    """A soft disc under a character, shown only where there is no shadow map (BlobShadow): its children
+    are the fade steps, darkest first."""
+    if USE_SHAPES:
+        discs = [shape_part("Fade%d" % k, "BlobShadow", (0, 0, 0), 1, "#141c28%02x" % a, shininess=0,
+                            shadows=False) for k, a in enumerate(BLOB_SHADOW_ALPHA)]
+    else:
+        discs = [part("Fade%d" % k, "Cylinder", (0, 0, 0), (1, 0.005, 1), "#141c28%02x" % a, shininess=0,
+                      shadows=False) for k, a in enumerate(BLOB_SHADOW_ALPHA)]
+    for d in discs:
+        d["active"] = False
+    return obj("BlobShadow", scale=(radius * 2, 1, radius * 2), comps=[{"type": "BlobShadow"}], children=discs)
+
+
 def unit_variant(i, kind):
     """One unit as a placed template ("idle"), a conveyor offer ("buy") or a stealable unit ("steal").
     All three share the unit's model prefab."""
@@ -636,29 +706,34 @@ def unit_variant(i, kind):
             trigger_box((1.4, 1.8, 1.4), (0, 0.9, 0)),
             {"type": "LandPop", "model": ref("Templates/%s/Model" % name),
              "sound": ref("Templates/%s/PopSound" % name)}],
-            children=[model, sound("CollectSound", "Collect"), sound("PopSound", "Pop")]
+            children=[model, sound("CollectSound", "Collect"), sound("PopSound", "Pop"), blob_shadow(0.6)]
             + unit_labels(sell_panel=True, income_label=True))
     if kind == "buy":
         return obj(name, layer=INTERACT, active=False, rot=(0, 180, 0), comps=[
             {"type": "BuyObject", "unitNumber": i},
             trigger_box((1.4, 1.8, 1.4), (0, 0.9, 0))],
-            children=[model, sound("BuySound", "Buy")] + unit_labels())
+            children=[model, sound("BuySound", "Buy"), blob_shadow(0.6)] + unit_labels())
     # Stealable: a capsule, so a locked barrier switches it off.
     return obj(name, layer=INTERACT, active=False, comps=[
         {"type": "StealObject", "unitNumber": i},
         {"type": "CapsuleCollider", "isTrigger": True, "radius": 0.6, "height": 1.8, "center": [0, 0.9, 0]}],
-        children=[model, sound("StealSound", "Steal")] + unit_labels())
+        children=[model, sound("StealSound", "Steal"), blob_shadow(0.6),
+                  particles("Trail", "StealTrail", (0, 0.9, 0), rate=40)] + unit_labels())
 
 
-def tree(name, pos, height=3.0, crown="#4cc36b"):
-    return obj(name, pos=pos, comps=[{"type": "CapsuleCollider", "radius": 0.35, "height": height,
-                                      "center": [0, height / 2, 0]}], children=[
+def tree(name, pos, height=3.0, crown="#4cc36b", kind="round"):
+    collider = {"type": "CapsuleCollider", "radius": 0.35, "height": height, "center": [0, height / 2, 0]}
+    if USE_SHAPES:
+        return obj(name, pos=pos, comps=[collider], children=tree_model(kind, height, crown))
+    return obj(name, pos=pos, comps=[collider], children=[
         part("Trunk", "Cylinder", (0, height * 0.3, 0), (0.4, height * 0.3, 0.4), "#9a6a3e", shininess=0.1),
         part("Crown", "Sphere", (0, height * 0.72, 0), (1.9, 1.7, 1.9), crown, shininess=0.1),
         part("Crown2", "Sphere", (0.4, height * 0.92, 0.2), (1.1, 1.0, 1.1), crown, shininess=0.1)])
 
 
 def flower(name, pos, color):
+    if USE_SHAPES:
+        return obj(name, pos=pos, children=flower_model("daisy", color))
     return obj(name, pos=pos, children=[
         part("Stem", "Cylinder", (0, 0.2, 0), (0.05, 0.2, 0.05), "#3c9a3c", shininess=0.1, shadows=False),
         part("Bloom", "Sphere", (0, 0.45, 0), (0.28, 0.14, 0.28), color, shininess=0.3)])
@@ -740,6 +815,87 @@ def course():
     return obj("Playground", children=c)
 
 
+def shimmers(center, half):
+    """The barrier's lock and unlock glows, over its grid's field."""
+    return [particles("LockShimmer", "LockShimmer", center, half),
+            particles("UnlockShimmer", "UnlockShimmer", center, half)]
+
+
+# The sign board stands on the awning's ridge, the base's name (a label facing the camera) just before it.
+AWNING_HIGH = 2.9
+BOARD_Y, BOARD_Z = AWNING_HIGH + 0.7, 0.2
+
+# Each base's look: the awning's two stripe colours, the posts and trim, the sign board and its emblem.
+BASE_THEMES = {
+    "OurBase": {"stripe": ("#4db8ff", "#ffffff"), "post": "#ffd23f", "trim": "#2f7fd6", "board": "#2f7fd6",
+                "emblem": "star", "emblem_color": "#ffe66d"},
+    "MintBase": {"stripe": ("#3fc79a", "#f2fff8"), "post": "#ffffff", "trim": "#2a9a78", "board": "#2a9a78",
+                 "emblem": "leaf", "emblem_color": "#bff5a8"},
+    "BerryBase": {"stripe": ("#ff5fa2", "#fff0f6"), "post": "#7a2a5a", "trim": "#d63a7c", "board": "#b0285f",
+                  "emblem": "berry", "emblem_color": "#ff3b5c"},
+    "SkyBase": {"stripe": ("#6f9dff", "#ffffff"), "post": "#ffffff", "trim": "#4a6fd6", "board": "#4a6fd6",
+                "emblem": "cloud", "emblem_color": "#ffffff"},
+}
+
+
+def emblem(kind, color):
+    """The picture on a base's sign board, in the board's plane (x-y, facing +z), about 0.9 m across."""
+    if kind == "star":
+        return [part("Star", "Sphere", (0, 0, 0.06), (0.7, 0.7, 0.16), color, emissive="#403000", shadows=False)] + [
+            part("Ray%d" % k, "Cone", (0.42 * math.sin(math.radians(72 * k)), 0.42 * math.cos(math.radians(72 * k)),
+                                      0.06), (0.3, 0.36, 0.1), color, rot=(0, 0, -72 * k), shadows=False)
+            for k in range(5)]
+    if kind == "leaf":
+        return [part("Leaf", "Sphere", (0, 0, 0.06), (0.5, 0.9, 0.12), color, rot=(0, 0, -35), shadows=False),
+                part("Vein", "Box", (0, 0, 0.12), (0.05, 0.8, 0.02), "#2a9a78", rot=(0, 0, -35), shadows=False)]
+    if kind == "berry":
+        return [part("Berry%d" % k, "Sphere", (x, y, 0.06), (0.42, 0.42, 0.2), color, shininess=0.6, shadows=False)
+                for k, (x, y) in enumerate(((-0.2, -0.1), (0.2, -0.1), (0, 0.2)))] + [
+            part("Stalk", "Sphere", (0.05, 0.48, 0.08), (0.3, 0.12, 0.08), "#4cc36b", shadows=False)]
+    return [part("Puff%d" % k, "Sphere", (x, y, 0.06), (d, d * 0.85, 0.18), color, shadows=False)
+            for k, (x, y, d) in enumerate(((-0.28, -0.08, 0.42), (0.0, 0.06, 0.56), (0.3, -0.06, 0.44)))]
+
+
+def base_look(theme, half_width, back, front, fence_height):
+    """What makes a base its own, without a collider: a striped awning over the strip along the back
+    fence (clear of the places and spots), a sign board above it with the base's emblem, posts with
+    finials at the front corners, and caps along the fence tops. Everything stands on or over the
+    fences, never where anyone walks."""
+    out = []
+    a, b = theme["stripe"]
+    depth, high, low = 2.0, AWNING_HIGH, 2.3
+    slope = math.degrees(math.atan2(high - low, depth))
+    stripes = 8
+    width = half_width * 2 + 0.4
+    for k in range(stripes):
+        x = -width / 2 + (k + 0.5) * width / stripes
+        out.append(part("Awning%d" % k, "Box", (x, (high + low) / 2, back + depth / 2),
+                        (width / stripes + 0.01, 0.06, depth / math.cos(math.radians(slope))), a if k % 2 == 0 else b,
+                        rot=(slope, 0, 0), shininess=0.2))
+    out.append(part("Valance", "Box", (0, low - 0.12, back + depth + 0.02), (width, 0.22, 0.06), theme["trim"],
+                    shininess=0.2, shadows=False))
+    for k, x in enumerate((-half_width, 0.0, half_width)):
+        out.append(part("AwningPost%d" % k, "Cylinder", (x, (high + fence_height) / 2, back),
+                        (0.16, (high - fence_height) / 2, 0.16), theme["post"], shadows=False))
+    # The sign board stands on the awning's ridge; the name floats above it.
+    out.append(obj("SignBoard", pos=(0, BOARD_Y, back + BOARD_Z), children=[
+        part("Board", "RoundedBox", (0, 0, 0), (5.6, 1.1, 0.16), theme["board"], shininess=0.3),
+        part("Frame", "RoundedBox", (0, 0, -0.02), (5.8, 1.26, 0.1), theme["post"], shininess=0.3, shadows=False),
+        obj("Emblem", pos=(-2.3, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"])),
+        obj("Emblem2", pos=(2.3, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"]))]))
+    # Front corner posts on the fence ends, with a ball on top.
+    for s, x in (("W", -half_width), ("E", half_width)):
+        out.append(part("CornerPost" + s, "Cylinder", (x, 1.0, front), (0.26, 1.0, 0.26), theme["post"]))
+        out.append(part("CornerBall" + s, "Sphere", (x, 2.15, front), (0.42, 0.42, 0.42), a, shininess=0.6))
+    # Caps along the side fences' tops.
+    for s, x in (("W", -half_width), ("E", half_width)):
+        out.append(part("Cap" + s, "RoundedBox", (x, fence_height + 0.04, (back + front) / 2),
+                        (0.5, 0.1, front - back + 0.5), theme["trim"], shininess=0.2, shadows=False))
+    out.append(part("CapBack", "RoundedBox", (0, fence_height + 0.04, back), (width + 0.1, 0.1, 0.5), theme["trim"],
+                    shininess=0.2, shadows=False))
+    return obj("Look", children=out)
+
+
 def enemy_base(name, center, yaw, color, spot_units):
     """Another base: a fenced yard whose barrier locks by itself; three stall spots at its front edge,
     reachable from outside over the counters while the barrier is open."""
@@ -767,11 +923,14 @@ def enemy_base(name, center, yaw, color, spot_units):
     barrier = obj("Barrier", comps=[
         trigger_box((9.6, 3.0, 7.4), (0, 1.5, 0)),
         {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
-        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots)
+        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
     pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
-    sign = world_canvas("Sign", 3.2, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],
+    theme = BASE_THEMES[name]
+    sign = world_canvas("Sign", 4.3, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],
                         cap=0.08, hide_nearer=4)
-    return obj(name, pos=center, rot=(0, yaw, 0), children=[pad, barrier, sign] + fences + counters)
+    sign["transform"]["position"] = r((0, BOARD_Y, -4.2 + BOARD_Z + 0.3))
+    look = base_look(theme, half_width=5.0, back=-4.2, front=3.9, fence_height=1.2)
+    return obj(name, pos=center, rot=(0, yaw, 0), children=[pad, barrier, sign, look] + fences + counters)
 
 
 def our_base():
@@ -782,16 +941,19 @@ def our_base():
     barrier = obj("Barrier", pos=(0, 0, 0), comps=[
         trigger_box((14.0, 3.0, 1.2), (0, 1.5, 3.9)),
         {"type": "Barrier", "random": False, "grid": [ref("OurBase/Barrier/Grid")]}],
-        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")])
+        children=[obj("Grid", children=grid), sound("Block", "Lock"), sound("ErrorBlock", "LockedError")]
+        + shimmers((0, 1.1, 3.9), (6.7, 1.1, 0.05)))
     fences = [solid("FenceBack", (0, 0.5, -4.6), (15.2, 1.0, 0.4), "#ffffff"),
               solid("FenceW", (-7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff"),
               solid("FenceE", (7.4, 0.5, 0), (0.4, 1.0, 9.6), "#ffffff")]
-    sign = world_canvas("Sign", 3.4, (460, 90), [label("Title", "Your Base", 48, "#ffe66d")], cap=0.08,
+    sign = world_canvas("Sign", 4.5, (460, 90), [label("Title", "Your Base", 48, "#ffe66d")], cap=0.08,
                         hide_nearer=4)
+    sign["transform"]["position"] = r((0, BOARD_Y, -4.6 + BOARD_Z + 0.3))
+    look = base_look(BASE_THEMES["OurBase"], half_width=7.4, back=-4.6, front=3.9, fence_height=1.0)
     return obj("OurBase", pos=OUR_BASE, comps=[{"type": "Base"}, trigger_box((14.6, 3.0, 9.0), (0, 1.5, 0))],
                children=[part("Floor", "Box", (0, 0.02, 0), (14.8, 0.04, 9.2), "#9ee6ff", shininess=0.1,
                               shadows=False),
-                         obj("Places", children=places()), barrier, sign] + fences)
+                         obj("Places", children=places()), barrier, sign, look] + fences)
 
 
 def conveyor():
@@ -836,31 +998,465 @@ def bots(names_path):
             "transform": {"position": r((start[0], 0, start[1]))},
             "components": [{"type": "Bots", "points": [ref("Bots/WayPoints/Way%d_%d" % (g, k))
                                                         for k in range(len(groups[g]))]}],
-            "children": [world_canvas("NamePlate", 2.35, (320, 64),
+            "children": [blob_shadow(0.5), world_canvas("NamePlate", 2.35, (320, 64),
                                       [obj("Label", comps=[rect(*FILL), text("", 30, "#ffffff"),
                                                            {"type": "BotsNames", "asset": names_path}])])],
         })
     return obj("Bots", children=[obj("WayPoints", children=points)] + bots_list)
 
 
+# ---------------------------------------------------------------------------------------------------------
+# The ground's look: one grid shape over the ground box, grass in gentle noise with sandy paths, and the
+# shade of everything standing on it baked into its vertex colours. The box keeps the collider.
+
+GROUND_SIZE = 110.0
+GROUND_CELLS = 88
+# Walkways (centre x, z, size x, z): the plaza, the conveyor's front, out to the two side bases, up to the
+# playground; and the oval patches of darker grass.
+PATHS = ((0, -5, 12, 12), (0, 2.5, 50, 3), (-17, -4, 20, 3), (17, -4, 20, 3), (0, 11, 4, 8))
+PATCHES = ((-30, 30, 10, 7), (30, 26, 12, 8), (-38, -26, 9, 6), (38, -24, 9, 7), (14, -28, 8, 5),
+           (-14, -30, 8, 5))
+
+
+def _hash2(ix, iz, seed):
+    h = (ix * 374761393 + iz * 668265263 + seed * 982451653) & 0xffffffff
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xffffffff
+    return ((h ^ (h >> 16)) & 0xffff) / 65535.0
+
+
+def value_noise(x, z, seed=0):
+    ix, iz = math.floor(x), math.floor(z)
+    fx, fz = x - ix, z - iz
+    ux, uz = fx * fx * (3 - 2 * fx), fz * fz * (3 - 2 * fz)
+    a, b = _hash2(ix, iz, seed), _hash2(ix + 1, iz, seed)
+    c, d = _hash2(ix, iz + 1, seed), _hash2(ix + 1, iz + 1, seed)
+    return (a + (b - a) * ux) + ((c + (d - c) * ux) - (a + (b - a) * ux)) * uz
+
+
+def smoothstep(e0, e1, x):
+    t = min(max((x - e0) / (e1 - e0), 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def hex_rgb(c):
+    c = c.lstrip("#")
+    return [int(c[k:k + 2], 16) / 255.0 for k in (0, 2, 4)]
+
+
+def mix3(a, b, t):
+    return [a[k] + (b[k] - a[k]) * t for k in range(3)]
+
+
+def rect_distance(x, z, cx, cz, sx, sz):
+    """Distance from (x, z) to an axis-aligned rectangle; negative inside (how far in from its edge)."""
+    dx, dz = abs(x - cx) - sx / 2, abs(z - cz) - sz / 2
+    outside = math.hypot(max(dx, 0), max(dz, 0))
+    return outside if outside > 0 else max(dx, dz)
+
+
+def _rotation(euler):
+    """R = Ry * Rx * Rz, as the engine turns Euler angles, as rows."""
+    x, y, z = (math.radians(a) for a in euler)
+    cx, sx, cy, sy, cz, sz = math.cos(x), math.sin(x), math.cos(y), math.sin(y), math.cos(z), math.sin(z)
+    ry = ((cy, 0, sy), (0, 1, 0), (-sy, 0, cy))
+    rx = ((1, 0, 0), (0, cx, -sx), (0, sx, cx))
+    rz = ((cz, -sz, 0), (sz, cz, 0), (0, 0, 1))
+
+    def mul(a, b):
+        return tuple(tuple(sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)) for i in range(3))
+    return mul(mul(ry, rx), rz)
+
+
+def _apply(m, v):
+    return tuple(sum(m[i][k] * v[k] for k in range(3)) for i in range(3))
+
+
+def occluders(objects):
+    """Boxes that shade the ground at their feet, in world space: (corners in x-z as a polygon's bounding
+    oriented rectangle (cx, cz, half x, half z, yaw), bottom, top). Every solid part and collider counts;
+    flat decals and things up in the air do not."""
+    out = []
+
+    def walk(o, m, t, sc):
+        tr = o.get("transform", {})
+        lp = tr.get("position", [0, 0, 0])
+        lr = tr.get("rotation", [0, 0, 0])
+        ls = tr.get("scale", [1, 1, 1])
+        if not isinstance(ls, list):
+            ls = [ls, ls, ls]
+        p = _apply(m, [lp[k] * sc[k] for k in range(3)])
+        pos = tuple(t[k] + p[k] for k in range(3))
+        rot = _rotation(lr)
+
+        def mul(a, b):
+            return tuple(tuple(sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)) for i in range(3))
+        wm = mul(m, rot)
+        ws = [sc[k] * ls[k] for k in range(3)]  # good enough: no shears in the scene
+        comps = o.get("components", [])
+        if any(c.get("type") == "Rigidbody" for c in comps):
+            return  # the player: it moves
+        for c in comps:
+            kind = c.get("type")
+            if c.get("isTrigger"):
+                continue
+            if kind == "BoxCollider" or (kind == "MeshRenderer" and c.get("castShadows", True)
+                                         and c.get("mesh") in ("Box", "RoundedBox", "Cylinder")):
+                size = c.get("size", [1, 1, 1]) if kind == "BoxCollider" else [1, 1, 1]
+                if kind == "MeshRenderer" and c.get("mesh") == "Cylinder":
+                    size = [1, 2, 1]
+                centre = c.get("center", [0, 0, 0]) if kind == "BoxCollider" else [0, 0, 0]
+                corners = []
+                for dx in (-0.5, 0.5):
+                    for dy in (-0.5, 0.5):
+                        for dz in (-0.5, 0.5):
+                            local = [(centre[k] + (dx, dy, dz)[k] * size[k]) * ws[k] for k in range(3)]
+                            w = _apply(wm, local)
+                            corners.append((pos[0] + w[0], pos[1] + w[1], pos[2] + w[2]))
+                bottom = min(q[1] for q in corners)
+                top = max(q[1] for q in corners)
+                if top - bottom < 0.15 or bottom > 2.5 or top < 0.05:
+                    continue
+                cx = sum(q[0] for q in corners) / 8
+                cz = sum(q[2] for q in corners) / 8
+                if abs(wm[1][1]) > 0.999:
+                    # Turned about y only: its footprint is the turned rectangle.
+                    yaw = math.atan2(wm[0][2], wm[0][0])
+                    out.append((cx, cz, abs(size[0] * ws[0]), abs(size[2] * ws[2]), bottom, top, yaw))
+                else:
+                    xs, zs = [q[0] for q in corners], [q[2] for q in corners]
+                    out.append((cx, cz, max(xs) - min(xs), max(zs) - min(zs), bottom, top, 0.0))
+            elif kind == "CapsuleCollider":
+                rad = c.get("radius", 0.5)
+                out.append((pos[0], pos[2], rad * 2, rad * 2, 0, c.get("height", 2), 0.0))
+        for ch in o.get("children", []):
+            if "prefab" in ch:
+                continue
+            walk(ch, wm, pos, ws)
+
+    ident = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
+    for o in objects:
+        walk(o, ident, (0, 0, 0), [1, 1, 1])
+    return out
+
+
+def ground_shape(objects, extra_feet=()):
+    """The ground grid: colours per vertex, row by row along x, rows from -z. extra_feet: (x, z, radius)
+    of props whose feet darken the grass a little."""
+    n = GROUND_CELLS
+    half = GROUND_SIZE / 2
+    step = GROUND_SIZE / n
+    grass_lo, grass_hi = hex_rgb("#5fbf45"), hex_rgb("#9ae26a")
+    patch = hex_rgb("#4fae3c")
+    sand_lo, sand_hi = hex_rgb("#e8c98a"), hex_rgb("#f7e2b0")
+    edge = hex_rgb("#c9b47a")
+    occ = [o for o in occluders(objects) if o[2] < 60 or o[3] < 60]  # the ground box itself is no occluder
+    colours = []
+    for iz in range(n + 1):
+        z = -half + iz * step
+        for ix in range(n + 1):
+            x = -half + ix * step
+            g = value_noise(x * 0.11, z * 0.11, 1) * 0.65 + value_noise(x * 0.33, z * 0.33, 2) * 0.35
+            col = mix3(grass_lo, grass_hi, min(1.0, max(0.0, 0.5 + 1.1 * (g - 0.5))))
+            for (cx, cz, sx, sz) in PATCHES:
+                d = math.hypot((x - cx) / (sx / 2), (z - cz) / (sz / 2))
+                col = mix3(col, patch, 0.7 * (1 - smoothstep(0.7, 1.15, d)))
+            # Sand: the nearest path, with a soft, slightly wobbly edge.
+            wobble = (value_noise(x * 0.5, z * 0.5, 3) - 0.5) * 0.9
+            d = min(rect_distance(x, z, *p) for p in PATHS) + wobble
+            sand = 1 - smoothstep(-0.6, 0.7, d)
+            if sand > 0:
+                s_col = mix3(sand_lo, sand_hi, value_noise(x * 0.7, z * 0.7, 4))
+                rim = smoothstep(-1.2, 0.0, d) * (1 - smoothstep(0.0, 0.9, d))
+                s_col = mix3(s_col, edge, 0.35 * rim)
+                col = mix3(col, s_col, sand)
+            # Ambient occlusion: each box darkens the ground toward its foot, more for taller ones.
+            ao = 1.0
+            for (cx, cz, sx, sz, bottom, top, yaw) in occ:
+                if yaw:
+                    # Into the box's own frame: R = Ry turns local (lx, lz) to (c lx + s lz, -s lx + c lz).
+                    c_, s_ = math.cos(yaw), math.sin(yaw)
+                    lx = c_ * (x - cx) - s_ * (z - cz)
+                    lz = s_ * (x - cx) + c_ * (z - cz)
+                    dd = rect_distance(lx, lz, 0, 0, sx, sz)
+                else:
+                    dd = rect_distance(x, z, cx, cz, sx, sz)
+                reach = 0.35 + 0.2 * min(top, 4.0)
+                if dd > reach * 3:
+                    continue
+                lift = 1 - smoothstep(0.0, 1.2, bottom)  # a floating slab shades less
+                strength = 0.36 * lift * min(1.0, (top - bottom) / 1.5 + 0.3)
+                ao *= 1 - strength * math.exp(-max(dd, 0.0) / reach)
+            for (fx, fz, rad) in extra_feet:
+                dd = math.hypot(x - fx, z - fz) - rad
+                if dd < rad * 3:
+                    ao *= 1 - 0.25 * math.exp(-max(dd, 0.0) / max(rad, 0.3))
+            ao = max(ao, 0.42)
+            colours.append("%02x%02x%02x" % tuple(int(round(min(max(c * ao, 0.0), 1.0) * 255)) for c in col))
+    return {"kind": "grid", "size": [GROUND_SIZE, GROUND_SIZE], "cells": [n, n], "colors": colours}
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Props: shapes (content/shapes/) shared by every copy, placed with a fixed seed. None but the old trees
+# has a collider, and none stands where anyone walks: the play stays as it was.
+
+# Whether the world is dressed in shapes (the primitive look stays as the fallback).
+USE_SHAPES = True
+
+WORLD_SHAPES = {}
+
+
+def shape(name, desc):
+    WORLD_SHAPES[name] = desc
+    return name
+
+
+def shape_part(name, shape_name, pos, scale, color, rot=None, shininess=0.2, emissive=None, shadows=True):
+    c = {"type": "MeshRenderer", "shape": shape_name, "material": mat(color, shininess, emissive)}
+    if not shadows:
+        c["castShadows"] = False
+    return obj(name, pos=pos, rot=rot, scale=scale, comps=[c])
+
+
+def define_world_shapes():
+    greens = ["#3fae5a", "#5fd16b", "#4cc36b", "#8be05a"]
+    shape("TreeTrunk", {"kind": "lathe", "profile": [[0.34, 0], [0.24, 0.25], [0.18, 1.0], [0.14, 1.7], [0, 1.75]],
+                        "segments": 10, "smooth": True, "colors": ["#7a4f2c", "#9a6a3e", "#a87646", "#b08050",
+                                                                   "#b08050"]})
+    shape("CrownRound", {"kind": "blob", "parts": [[0, 0, 0, 1.0, 0.85, 1.0], [0.55, 0.3, 0.2, 0.65, 0.6, 0.65],
+                                                   [-0.5, 0.2, -0.25, 0.7, 0.6, 0.7], [0.05, 0.7, -0.1, 0.6, 0.5, 0.6],
+                                                   [-0.1, -0.25, 0.5, 0.6, 0.5, 0.6]],
+                         "blend": 0.35, "resolution": 18,
+                         "colors": ["#ffffff", "#f2ffe8", "#e4f5da", "#ffffff", "#d8ecd0"]})
+    shape("CrownPine", {"kind": "lathe", "profile": [[0, 0], [1.15, 0.25], [0.55, 0.95], [0.95, 1.0], [0.4, 1.7],
+                                                      [0.72, 1.75], [0, 2.7]],
+                        "segments": 12, "smooth": False,
+                        "colors": ["#d8ecd0", "#e6f2de", "#ffffff", "#e6f2de", "#ffffff", "#f0f8ea", "#ffffff"]})
+    shape("Bush", {"kind": "blob", "parts": [[0, 0.3, 0, 0.7, 0.5, 0.6], [0.5, 0.25, 0.1, 0.45, 0.4, 0.45],
+                                             [-0.45, 0.22, -0.1, 0.5, 0.42, 0.5], [0.05, 0.55, 0, 0.4, 0.35, 0.4]],
+                   "blend": 0.25, "resolution": 14})
+    for k, parts in enumerate((
+            [[0, 0.15, 0, 0.6, 0.4, 0.5], [0.3, 0.1, 0.2, 0.35, 0.3, 0.35], [-0.2, 0.3, -0.1, 0.35, 0.3, 0.3]],
+            [[0, 0.25, 0, 0.45, 0.55, 0.45], [0.15, 0.1, 0.3, 0.35, 0.25, 0.3]],
+            [[0, 0.1, 0, 0.8, 0.3, 0.55], [-0.35, 0.2, 0.1, 0.4, 0.3, 0.35], [0.4, 0.15, -0.1, 0.35, 0.25, 0.3]])):
+        shape("Rock%d" % k, {"kind": "blob", "parts": parts, "blend": 0.18, "resolution": 12,
+                             "colors": ["#ffffff", "#e4e8f0", "#d0d6e0"][:len(parts)]})
+    shape("FlowerStem", {"kind": "tube", "points": [[0, 0, 0, 0.03], [0.04, 0.18, 0.02, 0.028],
+                                                     [0, 0.4, 0, 0.022]], "sides": 5, "caps": False})
+    shape("FlowerBloom", {"kind": "lathe", "profile": [[0, -0.03], [0.12, -0.01], [0.2, 0.04], [0.1, 0.05],
+                                                        [0.06, 0.07], [0, 0.08]],
+                          "segments": 10, "smooth": True,
+                          "colors": ["#ffffff", "#ffffff", "#ffffff", "#ffe27a", "#ffd23f", "#ffc21a"]})
+    shape("Tulip", {"kind": "lathe", "profile": [[0, 0], [0.1, 0.03], [0.13, 0.12], [0.1, 0.2], [0.12, 0.25]],
+                    "segments": 8, "smooth": True})
+    shape("MushroomStem", {"kind": "lathe", "profile": [[0.12, 0], [0.09, 0.15], [0.08, 0.3], [0, 0.31]],
+                           "segments": 8, "smooth": True, "colors": ["#f4ead8", "#fff8ec", "#ffffff", "#ffffff"]})
+    shape("MushroomCap", {"kind": "lathe", "profile": [[0.05, 0], [0.3, 0.02], [0.28, 0.12], [0.16, 0.24],
+                                                        [0, 0.28]], "segments": 12, "smooth": True,
+                          "colors": ["#fff0e0", "#ffffff", "#ffffff", "#ffffff", "#ffffff"]})
+    shape("LampPost", {"kind": "lathe", "profile": [[0.22, 0], [0.22, 0.12], [0.09, 0.2], [0.06, 2.3],
+                                                     [0.14, 2.38], [0.14, 2.44], [0, 2.45]],
+                       "segments": 10, "smooth": False})
+    shape("LampGlobe", {"kind": "lathe", "profile": [[0.05, 0], [0.2, 0.08], [0.24, 0.24], [0.17, 0.4],
+                                                      [0.06, 0.46], [0, 0.5]], "segments": 12, "smooth": True})
+    shape("LampArm", {"kind": "tube", "points": [[0, 0, 0, 0.04], [0.2, 0.12, 0, 0.04], [0.45, 0.05, 0, 0.035],
+                                                  [0.55, -0.1, 0, 0.03]], "sides": 6, "caps": True})
+    # A blob shadow: a square of white whose alpha falls off from the middle; the material darkens and fades.
+    n = 6
+    cols = []
+    for iz in range(n + 1):
+        for ix in range(n + 1):
+            d = math.hypot(ix / n - 0.5, iz / n - 0.5) * 2
+            cols.append("ffffff%02x" % int(round(255 * (1 - smoothstep(0.25, 1.0, d)))))
+    shape("BlobShadow", {"kind": "grid", "size": [1, 1], "cells": [n, n], "colors": cols})
+    return greens
+
+
+def tree_model(kind, height, crown):
+    """A tree's look, feet at the origin; the trunk stretches with height."""
+    trunk = shape_part("Trunk", "TreeTrunk", (0, 0, 0), (1, height * 0.45, 1), "#ffffff", shininess=0.1)
+    if kind == "pine":
+        return [trunk, shape_part("Crown", "CrownPine", (0, height * 0.3, 0), (1.1, height * 0.3, 1.1), crown,
+                                  shininess=0.1)]
+    return [trunk, shape_part("Crown", "CrownRound", (0, height * 0.72, 0), (1.05, 1.0, 1.05), crown,
+                              shininess=0.12)]
+
+
+def flower_model(kind, color):
+    stem = shape_part("Stem", "FlowerStem", (0, 0, 0), 1, "#3c9a3c", shininess=0.1, shadows=False)
+    if kind == "tulip":
+        return [stem, shape_part("Bloom", "Tulip", (0, 0.38, 0), 1, color, shininess=0.35)]
+    return [stem, shape_part("Bloom", "FlowerBloom", (0, 0.4, 0), 1, color, shininess=0.3, rot=(8, 0, 0))]
+
+
+def lamp_model():
+    return [shape_part("Post", "LampPost", (0, 0, 0), 1, "#30344a", shininess=0.5),
+            shape_part("Arm", "LampArm", (0, 2.2, 0), 1, "#30344a", shininess=0.5, shadows=False),
+            shape_part("Globe", "LampGlobe", (0.55, 1.72, 0), 1, "#fff3cf", shininess=0.6, emissive="#b08030")]
+
+
+def keep_out(objects):
+    """Where no prop may stand: (kind, ...) circles and rectangles around what anyone walks on or to."""
+    zones = [("rect", cx, cz, sx + 3.0, sz + 3.0) for (cx, cz, sx, sz) in PATHS]
+    zones += [("rect", 0, -17, 19, 14),            # our base and the walk to its barrier
+              ("rect", 0, 6, 52, 8),               # the conveyor
+              ("rect", -2, 22, 52, 20),            # the playground
+              ("circle", PLAYER_START[0], PLAYER_START[2], 4)]
+    for (cx, cz, yaw) in ((-32, -4, 90), (32, -4, -90), (-32, 26, 135)):
+        zones.append(("circle", cx, cz, 9.5))
+        y = math.radians(yaw)  # the yard's front, where units leave and the player steals
+        zones.append(("circle", cx + math.sin(y) * 8, cz + math.cos(y) * 8, 5))
+    # The bots' walks: a band along each leg of every round.
+    ways = {}
+    for o in objects:
+        if o.get("name") == "Bots":
+            for w in o["children"][0]["children"]:
+                g, k = (int(v) for v in w["name"][3:].split("_"))
+                ways.setdefault(g, []).append(w["transform"]["position"])
+    for pts in ways.values():
+        for k in range(len(pts)):
+            a, b = pts[k], pts[(k + 1) % len(pts)]
+            zones.append(("segment", a[0], a[2], b[0], b[2], 1.8))
+    return zones
+
+
+def blocked(zones, x, z, margin=0.0):
+    for zn in zones:
+        if zn[0] == "rect":
+            if abs(x - zn[1]) < zn[3] / 2 + margin and abs(z - zn[2]) < zn[4] / 2 + margin:
+                return True
+        elif zn[0] == "circle":
+            if math.hypot(x - zn[1], z - zn[2]) < zn[3] + margin:
+                return True
+        else:
+            ax, az, bx, bz, w = zn[1:]
+            dx, dz = bx - ax, bz - az
+            t = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / max(dx * dx + dz * dz, 1e-9)))
+            if math.hypot(x - (ax + dx * t), z - (az + dz * t)) < w + margin:
+                return True
+    return False
+
+
+def world_props(objects, trees):
+    """Scattered props: (objects, feet) where feet are (x, z, radius) for the ground's shade."""
+    import random
+    rng = random.Random(2312)
+    zones = keep_out(objects)
+    taken = [(x, z, 2.5) for (x, z) in trees]
+    out, feet = [], []
+
+    def free(x, z, room):
+        if abs(x) > 47.5 or abs(z) > 47.5 or blocked(zones, x, z, room):
+            return False
+        return all(math.hypot(x - tx, z - tz) > room + tr for (tx, tz, tr) in taken)
+
+    def scatter(count, room, tries=4000, inner=47.5, ring=0.0):
+        spots = []
+        for _ in range(tries):
+            if len(spots) >= count:
+                break
+            x, z = rng.uniform(-inner, inner), rng.uniform(-inner, inner)
+            if ring and max(abs(x), abs(z)) < ring:
+                continue
+            if free(x, z, room):
+                spots.append((x, z))
+                taken.append((x, z, room))
+        return spots
+
+    crowns = ["#4cc36b", "#5fd16b", "#8be05a", "#3fae5a", "#6fcf4f"]
+    # Extra trees only out by the hedge, where nobody goes; they have no collider.
+    for k, (x, z) in enumerate(scatter(14, 1.8, ring=40.0)):
+        kind = "pine" if k % 3 == 1 else "round"
+        h = 2.8 + rng.random() * 1.4
+        out.append(obj("PropTree%d" % k, pos=(x, 0, z), rot=(0, rng.uniform(0, 360), 0),
+                       children=tree_model(kind, h, crowns[k % len(crowns)])))
+        feet.append((x, z, 0.5))
+    for k, (x, z) in enumerate(scatter(16, 1.2)):
+        sc = 0.8 + rng.random() * 0.7
+        out.append(shape_part("Bush%d" % k, "Bush", (x, 0, z), sc, crowns[(k + 2) % len(crowns)],
+                              rot=(0, rng.uniform(0, 360), 0), shininess=0.1))
+        feet.append((x, z, 0.6 * sc))
+    rock_tints = ["#b8bfcc", "#a9b0bd", "#c7c2b8", "#9aa3b5"]
+    for k, (x, z) in enumerate(scatter(18, 1.0)):
+        sc = 0.6 + rng.random() * 1.1
+        out.append(shape_part("Rock%d" % k, "Rock%d" % (k % 3), (x, -0.05, z), (sc, sc * (0.7 + rng.random() * 0.5), sc),
+                              rock_tints[k % len(rock_tints)], rot=(0, rng.uniform(0, 360), 0), shininess=0.15))
+        feet.append((x, z, 0.5 * sc))
+    petals = ["#ff6b9a", "#ffd23f", "#ffffff", "#4db8ff", "#b48cff", "#ff9f1c", "#ff4b6e"]
+    # Flowers in little clumps.
+    for k, (x, z) in enumerate(scatter(22, 0.9)):
+        kind = "tulip" if k % 3 == 0 else "daisy"
+        color = petals[k % len(petals)]
+        clump = []
+        for j in range(3 + k % 3):
+            a = rng.uniform(0, 2 * math.pi)
+            d = rng.uniform(0.1, 0.6)
+            clump.append(obj("F%d" % j, pos=(math.cos(a) * d, 0, math.sin(a) * d), rot=(0, rng.uniform(0, 360), 0),
+                             scale=0.8 + rng.random() * 0.5, children=flower_model(kind, color)))
+        out.append(obj("FlowerBed%d" % k, pos=(x, 0, z), children=clump))
+    caps = ["#ff4b3e", "#ff8c1a", "#b48cff"]
+    for k, (x, z) in enumerate(scatter(8, 0.8)):
+        sc = 0.8 + rng.random() * 0.8
+        out.append(obj("Mushroom%d" % k, pos=(x, 0, z), scale=sc, children=[
+            shape_part("Stem", "MushroomStem", (0, 0, 0), 1, "#ffffff", shininess=0.1, shadows=False),
+            shape_part("Cap", "MushroomCap", (0, 0.27, 0), 1, caps[k % len(caps)], shininess=0.5)]))
+    # Lamps beside the walkways, never on them nor on a bot's walk.
+    lamp_spots = [(-7.2, -11.4), (7.2, -11.4), (-7.4, 0.0), (7.4, 0.0), (-13.5, -6.2), (-21.5, -6.2),
+                  (13.5, -6.2), (21.5, -6.2), (-3.0, 9.5), (3.0, 9.5), (-18.0, 0.0), (18.0, 0.0)]
+    lamp_zones = [("rect", cx, cz, sx + 1.0, sz + 1.0) for (cx, cz, sx, sz) in PATHS] + [
+        z[:5] + (0.9,) for z in zones if z[0] == "segment"] + [("rect", 0, 6, 50, 5), ("rect", 0, -17, 16, 11)]
+    k = 0
+    for (x0, z0) in lamp_spots:
+        # The nearest free spot within a couple of metres of the one chosen.
+        near_free = [(x0 + dx * 0.5, z0 + dz * 0.5) for dx in range(-4, 5) for dz in range(-4, 5)]
+        near_free = [q for q in near_free if not blocked(lamp_zones, q[0], q[1], 0.3)]
+        if not near_free:
+            continue
+        x, z = min(near_free, key=lambda q: math.hypot(q[0] - x0, q[1] - z0))
+        # The arm (local +x) reaches toward the nearest walkway, in quarter turns.
+        near = min(PATHS, key=lambda p: rect_distance(x, z, *p))
+        px = min(max(x, near[0] - near[2] / 2), near[0] + near[2] / 2)
+        pz = min(max(z, near[1] - near[3] / 2), near[1] + near[3] / 2)
+        yaw = math.degrees(math.atan2(-(pz - z), px - x))
+        out.append(obj("Lamp%d" % k, pos=(x, 0, z), rot=(0, round(yaw / 90) * 90, 0), children=lamp_model()))
+        feet.append((x, z, 0.3))
+        k += 1
+    return out, feet
+
+
+def dress_world(objects):
+    """The shaped look of the world, added once every gameplay object stands where it does: the props,
+    and the ground grid whose shade comes from all of it."""
+    world = next(o for o in objects if o["name"] == "World")
+    trees = [tuple(c["transform"]["position"][k] for k in (0, 2)) for c in world["children"]
+             if c["name"].startswith("Tree")]
+    props, feet = world_props(objects, trees)
+    world["children"].append(obj("Props", children=props))
+    feet += [(x, z, 0.4) for (x, z) in trees]
+    shape("Ground", ground_shape(objects, feet))
+    world["children"].append(obj("GroundLook", comps=[{"type": "MeshRenderer", "shape": "Ground",
+                                                        "material": mat("#ffffff", 0.05), "castShadows": False}]))
+
+
 def scenery():
-    s = [solid("Ground", (0, -0.5, 0), (110, 1, 110), GRASS, layer="Ground", shininess=0.05)]
-    # Paths: plaza, to the shop, to the bases, to the playground.
-    for k, (cx, cz, sx, sz) in enumerate(((0, -5, 12, 12), (0, 2.5, 50, 3), (-17, -4, 20, 3), (17, -4, 20, 3),
-                                          (0, 11, 4, 8))):
-        s.append(part("Path%d" % k, "Box", (cx, 0.01, cz), (sx, 0.02, sz), PATH, shininess=0.05,
-                      shadows=False))
-    for k, (x, z, sx, sz) in enumerate(((-30, 30, 10, 7), (30, 26, 12, 8), (-38, -26, 9, 6), (38, -24, 9, 7),
-                                        (14, -28, 8, 5), (-14, -30, 8, 5))):
-        s.append(part("Patch%d" % k, "Cylinder", (x, 0.015, z), (sx, 0.01, sz), GRASS_DARK, shininess=0.05,
-                      shadows=False))
+    ground = solid("Ground", (0, -0.5, 0), (GROUND_SIZE, 1, GROUND_SIZE), GRASS, layer="Ground", shininess=0.05)
+    s = [ground]
+    if USE_SHAPES:
+        # The box only collides; the grid laid on its top (dress_world) is what shows, paths painted in.
+        ground["components"] = [c for c in ground["components"] if c["type"] != "MeshRenderer"]
+    else:
+        for k, (cx, cz, sx, sz) in enumerate(PATHS):
+            s.append(part("Path%d" % k, "Box", (cx, 0.01, cz), (sx, 0.02, sz), PATH, shininess=0.05,
+                          shadows=False))
+        for k, (x, z, sx, sz) in enumerate(PATCHES):
+            s.append(part("Patch%d" % k, "Cylinder", (x, 0.015, z), (sx, 0.01, sz), GRASS_DARK, shininess=0.05,
+                          shadows=False))
     # Trees around the edge of the play space, and a few in the meadows.
     spots = [(-46, -40), (-30, -44), (-10, -44), (12, -43), (32, -45), (46, -38), (-47, -12), (47, -14),
              (-46, 40), (-26, 46), (0, 46), (24, 45), (46, 42), (-12, -30), (14, -32), (-38, 24), (40, 14),
              (30, -30), (-30, -32), (8, 36), (-6, 40), (47, 8), (-47, 10)]
     crowns = ["#4cc36b", "#5fd16b", "#8be05a", "#3fae5a"]
     for k, (x, z) in enumerate(spots):
-        s.append(tree("Tree%d" % k, (x, 0, z), 2.6 + (k % 3) * 0.5, crowns[k % 4]))
+        s.append(tree("Tree%d" % k, (x, 0, z), 2.6 + (k % 3) * 0.5, crowns[k % 4], "pine" if k % 4 == 2 else "round"))
     colors = ["#ff6b9a", "#ffd23f", "#ffffff", "#4db8ff", "#b48cff", "#ff9f1c"]
     for k in range(36):
         x = ((k * 37) % 90) - 45
@@ -881,10 +1477,24 @@ def scenery():
 # ---------------------------------------------------------------------------------------------------------
 # User interface (1280 x 720 reference, scaled to any phone).
 
+def tween(curve, seconds):
+    """How a screen motion runs: curve one of linear, outCubic, outBack, inOutSine, outElastic."""
+    return {"curve": curve, "seconds": seconds}
+
+
+# A held button shrinks under the finger and springs back on release.
+BUTTON_PRESS = {"pressedScale": 0.9, "pressIn": tween("outCubic", 0.08), "pressOut": tween("outBack", 0.3)}
+# The contextual actions pop in as they appear.
+BUTTON_POP = {"appearScale": 0.6, "appear": tween("outBack", 0.25)}
+# Notices drop in from beyond the top edge and leave the same way just before they hide.
+NOTICE_SLIDE = {"type": "NoticeSlide", "slideIn": tween("outBack", 0.35), "slideOut": tween("inOutSine", 0.3)}
+
+
 def button(name, layout, color, caption, size, radius, highlighter=False, active=None, caption_color="#ffffff",
-           extra=()):
+           extra=(), pop=False):
     children = [label("Label", caption, size, caption_color)]
-    comps = [rect(*layout), image(color, radius), {"type": "Button"}] + list(extra)
+    press = dict({"type": "Button"}, **BUTTON_PRESS, **(BUTTON_POP if pop else {}))
+    comps = [rect(*layout), image(color, radius), press] + list(extra)
     if highlighter:
         hl = obj("Highlight", active=False, comps=[rect((0.5, 1), (0.5, 1), (0.5, 0.5), (0, -4), (64, 22)),
                                                       image("#ffe66d", 11, raycast=False)],
@@ -930,9 +1540,10 @@ def main_canvas():
         button("CrouchButton", corner((-60, 240), (124, 124)), "#b05cff", "Crouch", 28, 62, highlighter=True),
         button("SkinButton", corner((-28, -120), (110, 110), anchor=(1, 1)), "#ff6fb5", "Skin", 30, 55),
         button("InteractButton", corner((-400, 60), ACTION_SIZE), "#37c45b", "Buy", 30, 45, active=False,
-               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}]),
-        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False),
-        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False),
+               extra=[{"type": "ActionCaption", "buyColor": "#37c45b", "stealColor": "#e0457b"}], pop=True),
+        button("TakeButton", corner((-620, 60), ACTION_SIZE), "#8a6bd8", "Take", 30, 45, active=False, pop=True),
+        button("UpgradeButton", corner((-400, 170), ACTION_SIZE), "#ff6b4a", "Sell", 30, 45, active=False,
+               pop=True),
     ])
     ads = obj("Ads", children=[
         button("DoubleIncomeButton", ((0.5, 1), (0.5, 1), (0.5, 1), (-121, -12), (230, 78)), "#37c45b",
@@ -956,10 +1567,12 @@ def main_canvas():
 
 
 def game_canvas():
-    def notice(name, caption, color):
-        return obj(name, active=False, comps=[rect((0.5, 0.72), (0.5, 0.72), (0.5, 0.5), (0, 0), (600, 96)),
-                                               image(color, 48, raycast=False), {"type": "HideTimer", "time": 2.5}],
-                   children=[label("Label", caption, 40, "#ffffff")])
+    def notice(name, caption, color, y=0.72, size=(600, 96), font=40, hide_after=2.5):
+        # hide_after None: the notice stays until the game hides it (saving that fails until it works again).
+        timer = [] if hide_after is None else [{"type": "HideTimer", "time": hide_after}]
+        return obj(name, active=False, comps=[rect((0.5, y), (0.5, y), (0.5, 0.5), (0, 0), size),
+                                               image(color, size[1] // 2, raycast=False)] + timer + [NOTICE_SLIDE],
+                   children=[label("Label", caption, font, "#ffffff")])
     banner = obj("InterstitialBanner", active=False, comps=[rect(*FILL), image("#1d2340cc")], children=[
         obj("Card", comps=[rect((0.5, 0.5), (0.5, 0.5), (0.5, 0.5), (0, 20), (560, 260)), image("#ffffff", 36)],
             children=[label("Title", "An advert is coming up", 36, "#30344a",
@@ -970,16 +1583,22 @@ def game_canvas():
     return obj("GameCanvas", comps=[{"type": "Canvas", "sortingOrder": 5}, SCALER],
                children=[notice("NotEnouthMoney", "Not enough coins!", "#ff4b5c"),
                          notice("FullHangar", "Your base is full!", "#ff9f1c"),
-                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"), hints(), banner,
+                         notice("AdvertNotReady", "The advert is still loading", "#4d8dff"),
+                         # Above the others, which may show while it stays.
+                         notice("ProgressNotSaved", "Progress is not being saved", "#d62839", y=0.82,
+                                size=(600, 60), font=32, hide_after=None),
+                         notice("NewerProgressKeptAside", "A newer version's progress was kept aside", "#8a6bd8",
+                                size=(680, 80), font=30, hide_after=6.0), hints(), banner,
                          feedback()])
 
 
 def hints():
-    """The first-time hints: a plate above the middle of the screen that lets pointers through."""
+    """The first-time hints: a plate above the middle of the screen that lets pointers through; each hint
+    after the first slides in."""
     return obj("Hints", comps=[rect((0.5, 0.62), (0.5, 0.62), (0.5, 0.5), (0, 0), (620, 70)),
                                image("#1d2340b0", 35, raycast=False),
                                {"type": "FirstHints", "label": ref("GameCanvas/Hints/Label"),
-                                "conveyor": ref("Conveyor")}],
+                                "conveyor": ref("Conveyor")}, dict(NOTICE_SLIDE, slideOnShow=False)],
                children=[label("Label", "", 32, "#ffffff")])
 
 
@@ -996,7 +1615,10 @@ def feedback():
         "coins": [ref(f + "Coins/Coin%d" % k) for k in range(10)],
         "sellButton": ref("MainCanvas/Controls/UpgradeButton"),
         "jumpSound": ref(f + "JumpSound"), "landSound": ref(f + "LandSound"), "sellSound": ref(f + "SellSound"),
-        "refusedSound": ref(f + "RefusedSound")}],
+        "refusedSound": ref(f + "RefusedSound"),
+        # The balance's plate pulses on a change, more for a gain, and shakes when coins are too few.
+        "wallet": ref("MainCanvas/System/Coins"), "gainPulse": 0.2, "spendPulse": 0.08,
+        "pulse": tween("outElastic", 0.6), "refusedShake": 16, "shake": tween("outElastic", 0.5)}],
         children=[obj("Floats", children=floats), obj("Coins", children=coins),
                   sound("JumpSound", "Jump"), sound("LandSound", "Land"), sound("SellSound", "Sell"),
                   sound("RefusedSound", "Refused")])
@@ -1014,6 +1636,7 @@ def player():
     ], children=[
         obj("DragPoint", pos=(0, 2.05, 0)),
         obj("CameraTarget", pos=(0, 1.5, 0)),
+        blob_shadow(0.55),
         obj("Hands", pos=(0, 0.9, 0.45), comps=[{
             "type": "PlayerRaycast", "takeButton": ref(ctrl + "TakeButton"),
             "interactButton": ref(ctrl + "InteractButton"), "upgradeButton": ref(ctrl + "UpgradeButton")}]),
@@ -1077,8 +1700,10 @@ def scene():
         obj("IncomeChanger", comps=[{"type": "IncomeChanger"}]),
         obj("Interact", comps=[{"type": "Interact", "interactButton": ref("MainCanvas/Controls/InteractButton"),
                                 "upgradeButton": ref("MainCanvas/Controls/UpgradeButton")}]),
-        obj("Environment", comps=[{"type": "RenderSettings", "skyTop": "#58a8f0", "skyHorizon": "#d4efff",
-                                   "ambientIntensity": 1.05, "fogStart": 55, "fogEnd": 170}]),
+        obj("Environment", comps=[{"type": "RenderSettings", "skyTop": "#3f97f2", "skyHorizon": "#cdeeff",
+                                   "ambientIntensity": 1.05, "fogStart": 55, "fogEnd": 170,
+                                   "cloudCoverage": 0.48, "cloudScale": 1.1, "cloudSpeed": 0.012,
+                                   "cloudDirection": 70, "cloudColor": "#ffffff"}]),
         obj("Sun", rot=(50, 35, 0), comps=[{"type": "Light", "intensity": 1.05, "shadowStrength": 0.55,
                                             "shadowDistance": 70}]),
         scenery(),
@@ -1092,9 +1717,12 @@ def scene():
             {"type": "TutorialLine", "targetPoint0": ref("Player"), "targetPoint1": ref("Conveyor")}]),
         player(),
         camera(),
+        effects(),
         main_canvas(),
         game_canvas(),
     ]
+    if USE_SHAPES:
+        dress_world(objects)
     return {"name": "Game", "layers": LAYERS, "objects": objects}
 
 
@@ -1127,7 +1755,13 @@ def outputs():
         files["prefabs/Bot%d.json" % k] = dump(figure("Bot%d" % k, look, "animation/Bot.json"))
     for name, desc in SOUNDS.items():
         files["audio/%s.json" % name] = dump(desc)
+    for name, kind in EFFECTS.items():
+        files["effects/%s.json" % name] = dump(kind)
     files["scenes/Game.json"] = dump(scene())
+    if USE_SHAPES:
+        define_world_shapes()
+        for name, desc in sorted(WORLD_SHAPES.items()):
+            files["shapes/%s.json" % name] = dump(desc)
     files["Resources/BotNames.txt"] = "\n".join(BOT_NAMES) + "\n"
     return files
 

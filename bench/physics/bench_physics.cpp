@@ -1,7 +1,8 @@
 // Physics cost in a world of 500 static boxes on a floor: one physics step with the player's capsule
 // walking among them, and batches of 1,000 raycasts, sphere casts and sphere overlaps. The step and the
 // raycasts are also measured against Bullet used directly on the same world with the same settings, in
-// the same run: targets, the step at most 1.3x raw Bullet, queries at most 1x.
+// the same run: targets, the step at most 1.3x raw Bullet, queries at most 1x. Sphere casts and
+// overlaps are compared too, against Bullet's own convex sweep and contact test.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -206,6 +207,102 @@ void BM_RaycastsVsRawBullet(benchmark::State& state) {
     state.SetLabel("1,000 closest-hit rays against btCollisionWorld::rayTest");
 }
 BENCHMARK(BM_RaycastsVsRawBullet)->Unit(benchmark::kMillisecond);
+
+// Bullet's contact test reports every contact point; an overlap query wants each object once.
+struct RawOverlapCount : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe = nullptr;
+    const btCollisionObject* last = nullptr;
+    int objects = 0;
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+        const btCollisionObject* other =
+            a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+        // Points come object by object, so a change of object is a new one.
+        if (other != last) {
+            last = other;
+            ++objects;
+        }
+        return 0;
+    }
+};
+
+void BM_SphereCastsVsRawBullet(benchmark::State& state) {
+    LogCapture quiet;
+    BoxWorld world;
+    RawWorld raw;
+    QuerySet q;
+    btSphereShape sphere(0.25f);
+    double ours = 0, theirs = 0;
+    int hitsOurs = 0, hitsRaw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (size_t i = 0; i < q.origins.size(); ++i) {
+            RaycastHit hit;
+            hitsOurs += Physics::SphereCast(q.origins[i], 0.25f, q.directions[i], hit, 20.0f);
+        }
+        auto t1 = Clock::now();
+        for (size_t i = 0; i < q.origins.size(); ++i) {
+            const Vector3 e = q.origins[i] + q.directions[i] * 20.0f;
+            const btTransform from(btQuaternion::getIdentity(),
+                                   btVector3(q.origins[i].x, q.origins[i].y, q.origins[i].z));
+            const btTransform to(btQuaternion::getIdentity(), btVector3(e.x, e.y, e.z));
+            btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+            raw.world.convexSweepTest(&sphere, from, to, cb);
+            hitsRaw += cb.hasHit();
+        }
+        auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        theirs += Seconds(t1, t2);
+        benchmark::DoNotOptimize(hitsOurs + hitsRaw);
+    }
+    state.counters["ratio"] = ours / theirs;
+    state.counters["target_ratio"] = 1.0;
+    double casts = 1000.0 * static_cast<double>(state.iterations());
+    state.counters["hit_fraction"] = hitsOurs / casts;
+    state.counters["raw_hit_fraction"] = hitsRaw / casts;
+    state.SetLabel("1,000 sphere casts (r 0.25 m, 20 m) against btCollisionWorld::convexSweepTest");
+}
+BENCHMARK(BM_SphereCastsVsRawBullet)->Unit(benchmark::kMillisecond);
+
+void BM_OverlapsVsRawBullet(benchmark::State& state) {
+    LogCapture quiet;
+    BoxWorld world;
+    RawWorld raw;
+    QuerySet q;
+    btSphereShape sphere(1.0f);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    std::vector<Collider*> found;
+    double ours = 0, theirs = 0;
+    size_t foundOurs = 0, foundRaw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (const Vector3& o : q.origins) {
+            found.clear();
+            foundOurs += static_cast<size_t>(Physics::OverlapSphere(o, 1.0f, found));
+        }
+        auto t1 = Clock::now();
+        for (const Vector3& o : q.origins) {
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(o.x, o.y, o.z)));
+            RawOverlapCount cb;
+            cb.probe = &probe;
+            raw.world.contactTest(&probe, cb);
+            foundRaw += static_cast<size_t>(cb.objects);
+        }
+        auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        theirs += Seconds(t1, t2);
+        benchmark::DoNotOptimize(foundOurs + foundRaw);
+    }
+    state.counters["ratio"] = ours / theirs;
+    state.counters["target_ratio"] = 1.0;
+    double queries = 1000.0 * static_cast<double>(state.iterations());
+    state.counters["found_per_query"] = static_cast<double>(foundOurs) / queries;
+    state.counters["raw_found_per_query"] = static_cast<double>(foundRaw) / queries;
+    state.SetLabel(
+        "1,000 sphere overlaps (r 1 m, every collider found) against btCollisionWorld::contactTest");
+}
+BENCHMARK(BM_OverlapsVsRawBullet)->Unit(benchmark::kMillisecond);
 
 void BM_StepWithCapsuleAnd500Boxes(benchmark::State& state) {
     LogCapture quiet;

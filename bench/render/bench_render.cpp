@@ -3,10 +3,13 @@
 // BM_ShippedSceneQuality draws each simulated frame of that scene four ways in turn: with the settings the
 // renderer had before quality levels ("today"), at the default level, with a plain GLES 3.0 program
 // drawing the default frame's very triangles, and at the lowest level; it reports their ratios.
+// BM_ShippedSceneEveryEffect is the first with every kind of particle bursting around the player as well;
+// BM_EffectsOnlyFrame the same effects in a scene of nothing else, so its allocations are theirs alone.
 // BM_RenderFrame draws a synthetic scene of 200 primitives, 40 world-space labels and a screen canvas.
 // "CPU" is the main thread's time; "Time" adds waiting for the (software) GPU at the swap.
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +18,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -33,11 +38,14 @@
 #include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferencesStore.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shapes.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Camera.h"
@@ -242,6 +250,160 @@ BENCHMARK(BM_ShippedSceneRenderedFrame)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The shipped scene as above with every effect going at once: each kind bursts around the player every
+// third of a second and the steal trail streams behind the player. Per frame over simulation, drawing and
+// swap: allocations (allocs_per_frame, target 0), particles drawn, the particles' draws (one per kind).
+void BM_ShippedSceneEveryEffect(benchmark::State& state) {
+    TimeControl::Reset();
+    ProcessState::ResetAll();
+    Application::ResetForNewProcess();
+    Log::SetConsoleEnabled(false);
+    game::RegisterGame();
+    Prefs::Close();
+    Application::SetHeadless(false);
+    GlWindow gl;
+    if (!gl.Open(state, Resources::ContentRoot())) return;
+    SimulatedClock clock;
+    Runtime runtime(clock);
+    std::string error;
+    if (!runtime.LoadScene("scenes/Game.json", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene* scene = runtime.scene();
+    Joystick* stick = nullptr;
+    if (auto* go = scene->FindByPath("MainCanvas/Controls/Joystick")) stick = go->GetComponent<Joystick>();
+    GameObject* player = scene->FindWithTag("Player");
+    ParticleWorld& world = ParticleWorld::Of(*scene);
+    ParticleSystem* trail = nullptr;
+    if (auto* go = scene->FindByPath("Effects/StealTrail")) trail = go->GetComponent<ParticleSystem>();
+    if (!player || !trail) {
+        state.SkipWithError("the shipped scene has no player or no Effects/StealTrail");
+        return;
+    }
+    trail->rate = 40;
+    trail->SetEmitting(true);
+    const char* kinds[] = {"CoinBurst", "BuySparkles", "UnitLand",     "LandDust",
+                           "JumpPuff",  "LockShimmer", "UnlockShimmer"};
+    long long frame = 0;
+    auto step = [&] {
+        if (stick) {
+            float a = static_cast<float>(frame) * 0.01f;
+            stick->SetKeyboardDirection({std::cos(a), std::sin(a)});
+        }
+        const Vector3 at = player->transform()->position();
+        trail->transform()->SetPosition(at + Vector3(0, 1.0f, 0));
+        if (frame % 20 == 0)
+            for (int k = 0; k < 7; ++k)
+                world.Burst(kinds[k], at + Vector3(static_cast<float>(k) - 3.0f, 0.8f, 2.0f),
+                            Vector3(0.8f, 0.4f, 0));
+        ++frame;
+        clock.Advance(1.0 / 60.0);
+        runtime.Frame();
+    };
+    for (int i = 0; i < 120; ++i) {
+        step();
+        gl.renderer->Render(scene, gl.width, gl.height);
+        gl.window->SwapBuffers();
+    }
+    double render = 0;
+    long long frames = 0, particles = 0;
+    int mostDrawCalls = 0, mostParticleDraws = 0;
+    benchsupport::BeginMeasuring();
+    const long long before = benchsupport::AllocationCount();
+    for (auto _ : state) {
+        step();
+        const double t1 = ThreadSeconds();
+        gl.renderer->Render(scene, gl.width, gl.height);
+        render += ThreadSeconds() - t1;
+        gl.window->SwapBuffers();
+        const RenderStats& s = gl.renderer->stats();
+        mostDrawCalls = std::max(mostDrawCalls, s.drawCalls);
+        mostParticleDraws = std::max(mostParticleDraws, s.particleDraws);
+        particles += s.particles;
+        ++frames;
+    }
+    const long long allocations = benchsupport::AllocationCount() - before;
+    benchsupport::EndMeasuring();
+    const double n = static_cast<double>(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["target_allocs_per_frame"] = 0;
+    state.counters["render_ms"] = render / n * 1e3;
+    state.counters["particles"] = static_cast<double>(particles) / n;
+    state.counters["particle_draws"] = mostParticleDraws;
+    state.counters["draw_calls"] = mostDrawCalls;
+    state.counters["triangles"] = gl.renderer->stats().triangles;
+    ReportTarget(state, gl);
+    runtime.UnloadScene();
+}
+BENCHMARK(BM_ShippedSceneEveryEffect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Every kind of particle busy in a scene of nothing else (a camera, a sun, the ground), so what a frame
+// allocates is the effects' own: the bursts, their step and their drawing. allocs_per_frame (target 0).
+void BM_EffectsOnlyFrame(benchmark::State& state) {
+    RegisterEngine();
+    GlWindow gl;
+    if (!gl.Open(state, "")) return;
+    TimeControl::Reset();
+    std::string error;
+    auto scene = SceneLoader::LoadText(R"({"objects": [
+        {"name": "Sun", "transform": {"rotation": [60, 30, 0]}, "components": [{"type": "Light"}]},
+        {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 6, -10], "rotation": [25, 0, 0]},
+         "components": [{"type": "Camera"}]},
+        {"name": "Ground", "transform": {"scale": [30, 0.1, 30]}, "components": [{"type": "MeshRenderer"}]},
+        {"name": "Trail", "components": [{"type": "ParticleSystem", "kind": "StealTrail", "rate": 40,
+                                          "emitting": true}]}]})",
+                                       "bench.json", &error);
+    if (!scene) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene::SetActive(scene.get());
+    ParticleWorld& world = ParticleWorld::Of(*scene);
+    const char* kinds[] = {"CoinBurst", "BuySparkles", "UnitLand",     "LandDust",
+                           "JumpPuff",  "LockShimmer", "UnlockShimmer"};
+    for (const char* k : kinds)
+        if (!world.Kind(k).loaded) {
+            state.SkipWithError((std::string("cannot load the kind ") + k).c_str());
+            return;
+        }
+    Transform* trail = scene->Find("Trail")->transform();
+    long long frame = 0;
+    auto step = [&] {
+        const float a = static_cast<float>(frame) * 0.03f;
+        trail->SetPosition({3.0f * std::cos(a), 1.0f, 3.0f * std::sin(a)});
+        if (frame % 20 == 0)
+            for (int k = 0; k < 7; ++k)
+                world.Burst(kinds[k], Vector3(static_cast<float>(k) - 3.0f, 0.8f, 0.0f),
+                            Vector3(0.8f, 0.4f, 0));
+        ++frame;
+        scene->Step(1.0 / 60.0);
+        gl.renderer->Render(scene.get(), gl.width, gl.height);
+        gl.window->SwapBuffers();
+    };
+    for (int i = 0; i < 120; ++i) step();
+    long long frames = 0, particles = 0;
+    int particleDraws = 0;
+    benchsupport::BeginMeasuring();
+    const long long before = benchsupport::AllocationCount();
+    for (auto _ : state) {
+        step();
+        particles += gl.renderer->stats().particles;
+        particleDraws = std::max(particleDraws, gl.renderer->stats().particleDraws);
+        ++frames;
+    }
+    const long long allocations = benchsupport::AllocationCount() - before;
+    benchsupport::EndMeasuring();
+    const double n = static_cast<double>(std::max(1LL, frames));
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["target_allocs_per_frame"] = 0;
+    state.counters["particles"] = static_cast<double>(particles) / n;
+    state.counters["particle_draws"] = particleDraws;
+    scene.reset();
+    Scene::SetActive(nullptr);
+}
+BENCHMARK(BM_EffectsOnlyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The renderer's settings before quality levels: every part at its finest mesh in both passes, every
 // opaque part casting, a 2048-texel map with 9 taps as far as the light reaches (70 m in the shipped
 // scene), 4x multisampling and no cap on the resolution.
@@ -325,7 +487,7 @@ void main() { fragColor = vec4(vec3(0.8, 0.75, 0.6) * vLight, 1.0); }
         size_t first = 0;
         triangles = 0;
         for (const DrawnBatch& b : batches) {
-            const Mesh& m = MeshFor(b.type, b.level);
+            const Mesh& m = MeshFor(b.type, b.shape, b.level);
             glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, _instances);
             for (GLuint loc = 2; loc <= 5; ++loc)
@@ -343,15 +505,16 @@ void main() { fragColor = vec4(vec3(0.8, 0.75, 0.6) * vLight, 1.0); }
 private:
     struct Mesh {
         PrimitiveType type;
+        int shape;
         int level;
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
     };
-    const Mesh& MeshFor(PrimitiveType type, int level) {
+    const Mesh& MeshFor(PrimitiveType type, int shape, int level) {
         for (const Mesh& m : _meshes)
-            if (m.type == type && m.level == level) return m;
-        const MeshData& data = PrimitiveMesh(type, level);
-        Mesh m{type, level};
+            if (m.type == type && m.shape == shape && m.level == level) return m;
+        const MeshData& data = shape >= 0 ? Shapes::Mesh(shape, level) : PrimitiveMesh(type, level);
+        Mesh m{type, shape, level};
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
@@ -552,6 +715,87 @@ void BM_RenderFrame(benchmark::State& state) {
     Scene::SetActive(nullptr);
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Four hundred models' worth of shapes (a lathe, a tube, a blob and a ground grid) and a hundred
+// primitives, at the default level: once every shape is uploaded a frame allocates nothing and each
+// shape level takes one draw per pass.
+void BM_ShapesFrame(benchmark::State& state) {
+    RegisterEngine();
+    GlWindow gl;
+    if (!gl.Open(state, "")) return;
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("zorb-bench-shapes-" + std::to_string(::getpid()));
+    fs::create_directories(root / "shapes");
+    std::ofstream(root / "shapes" / "Pot.json")
+        << R"({"kind": "lathe", "profile": [[0, 0], [0.4, 0.1], [0.5, 0.5], [0.3, 0.9], [0, 1]], "segments": 24})";
+    std::ofstream(root / "shapes" / "Tail.json")
+        << R"({"kind": "tube", "points": [[0, 0, 0, 0.1], [0.3, 0.4, 0, 0.08], [0.3, 0.8, 0.3, 0.04]], "sides": 10})";
+    std::ofstream(root / "shapes" / "Body.json")
+        << R"({"kind": "blob", "parts": [[0, 0.5, 0, 0.5, 0.45, 0.4], [0, 0.45, 0.4, 0.2, 0.15, 0.2],
+              [0.3, 0.6, 0.2, 0.12, 0.12, 0.12]], "blend": 0.15, "resolution": 28})";
+    std::ofstream(root / "shapes" / "Ground.json")
+        << R"({"kind": "grid", "size": [60, 60], "cells": [60, 60]})";
+    const std::string saved = Resources::ContentRoot();
+    Resources::SetContentRoot(root.string());
+    std::string objects =
+        R"({"name": "Sun", "transform": {"rotation": [50, 30, 0]}, "components": [{"type": "Light"}]},
+           {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 14, -22], "rotation": [32, 0, 0]},
+            "components": [{"type": "Camera", "fieldOfView": 60}]},
+           {"name": "Ground", "components": [{"type": "MeshRenderer", "shape": "Ground", "material": {"color": "#8fd16b"}}]})";
+    const char* kinds[] = {"Pot", "Tail", "Body"};
+    char buf[512];
+    for (int i = 0; i < 500; ++i) {
+        const float x = static_cast<float>(i % 25) * 1.6f - 19.0f,
+                    z = static_cast<float>(i / 25) * 1.6f - 14.0f;
+        if (i % 5 == 4)
+            std::snprintf(buf, sizeof buf,
+                          R"(, {"name": "P%d", "transform": {"position": [%g, 0.5, %g], "scale": 0.6},
+                              "components": [{"type": "MeshRenderer", "mesh": "Sphere"}]})",
+                          i, x, z);
+        else
+            std::snprintf(buf, sizeof buf,
+                          R"(, {"name": "S%d", "transform": {"position": [%g, 0, %g], "scale": 0.8},
+                              "components": [{"type": "MeshRenderer", "shape": "%s"}]})",
+                          i, x, z, kinds[i % 3]);
+        objects += buf;
+    }
+    std::string error;
+    auto scene = SceneLoader::LoadText(R"({"objects": [)" + objects + "]}", "bench-shapes.json", &error);
+    if (!scene) {
+        state.SkipWithError(error.c_str());
+        Resources::SetContentRoot(saved);
+        return;
+    }
+    QualitySettings::SetLevel(QualitySettings::kDefault);
+    Scene::SetActive(scene.get());
+    scene->Step(1.0 / 60);
+    for (int i = 0; i < 5; ++i) {
+        gl.renderer->Render(scene.get(), gl.width, gl.height);
+        gl.window->SwapBuffers();
+    }
+    long long allocations = 0, frames = 0;
+    for (auto _ : state) {
+        const long long before = benchsupport::AllocationCount();
+        gl.renderer->Render(scene.get(), gl.width, gl.height);
+        allocations += benchsupport::AllocationCount() - before;
+        gl.window->SwapBuffers();
+        ++frames;
+    }
+    const RenderStats& s = gl.renderer->stats();
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["triangles"] = s.triangles;
+    state.counters["shadow_triangles"] = s.shadowTriangles;
+    state.counters["drawing_allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max(1LL, frames));
+    state.counters["target_drawing_allocs_per_frame"] = 0;
+    ReportTarget(state, gl);
+    scene.reset();
+    Scene::SetActive(nullptr);
+    Resources::SetContentRoot(saved);
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ShapesFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Our own share of that frame's CPU work, without GL: laying out and building the geometry of the 40
 // labels and the screen canvas (the software GL driver's vertex work dominates the frame above).

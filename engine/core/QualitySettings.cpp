@@ -23,6 +23,8 @@ QualityBudget QualitySettings::Of(QualityLevel level) {
             b.maxPixelsPerPoint = 1.0f;
             b.maxShortSide = 720;
             b.detailPixels = 2.0f;
+            b.particles = 0.0f;
+            b.skyCloudOctaves = 0;
             break;
         case QualityLevel::Low:
             b.shadowDistance = 25.0f;
@@ -32,6 +34,8 @@ QualityBudget QualitySettings::Of(QualityLevel level) {
             b.maxPixelsPerPoint = 1.5f;
             b.maxShortSide = 720;
             b.detailPixels = 1.5f;
+            b.particles = 0.5f;
+            b.skyCloudOctaves = 1;
             break;
         case QualityLevel::High:
             b.shadowDistance = 70.0f;

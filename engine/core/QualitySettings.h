@@ -25,8 +25,14 @@ struct QualityBudget {
     int maxShortSide = 1080;         // pixels on the target's shorter side; 0: any
     float minDynamicScale = 0.5f;    // long frames lower the resolution down to this factor; 1: never
 
+    // Noise octaves of the sky's clouds: 0 a clear sky, 1 soft blobs, 2 with finer edges.
+    int skyCloudOctaves = 2;
+
     // How far, in target pixels, a coarser mesh may stray from the true shape; 0: always the finest.
     float detailPixels = 1.0f;
+
+    // Particles a burst or a stream starts, as a share of its kind's count; 0: no effects at all.
+    float particles = 1.0f;
 };
 
 class QualitySettings {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -70,11 +71,13 @@ bool BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
            SQLITE_OK;
 }
 
-// Errors that say nothing about the file itself: another program holds it, or memory or disk ran out.
+// Errors that say nothing about the file itself: another program holds it, memory or disk ran out, or the
+// device refused a read or write (a full disk refuses the shared-memory file SQLite makes beside a sound
+// store; moving the store aside for that would lose the player's progress for a passing fault).
 bool IsPassing(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM ||
-           primary == SQLITE_FULL;
+           primary == SQLITE_FULL || primary == SQLITE_IOERR;
 }
 
 std::string Timestamp() {
@@ -91,12 +94,12 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Renames the database and its -wal and -shm to the first free prefs.db.corrupt-<stamp>[-n]. Only the
+// Renames the database and its -wal and -shm to the first free prefs.db.<tag>-<stamp>[-n]. Only the
 // process holding the folder lock names files this way, so checking first is enough.
-bool MoveAside(const std::string& dbPath, std::string* moved, std::string* why) {
+bool MoveAside(const std::string& dbPath, const std::string& tag, std::string* moved, std::string* why) {
     const std::string stamp = Timestamp();
     for (int n = 0; n < 1000; ++n) {
-        std::string target = dbPath + ".corrupt-" + stamp + (n > 0 ? "-" + std::to_string(n) : "");
+        std::string target = dbPath + "." + tag + "-" + stamp + (n > 0 ? "-" + std::to_string(n) : "");
         if (Exists(target) || Exists(target + "-wal") || Exists(target + "-shm")) continue;
         std::error_code ec;
         fs::rename(dbPath, target, ec);
@@ -184,8 +187,8 @@ struct StoredValue {
 }  // namespace
 
 struct PreferencesStore::Impl {
-    // Unusable files are moved aside; a failure leaves the file alone and the store closed.
-    enum class OpenResult { Ok, Unusable, Failed };
+    // Unusable and newer files are moved aside; a failure leaves the file alone and the store closed.
+    enum class OpenResult { Ok, Unusable, Newer, Failed };
 
     OpenResult Classify(int rc) const { return IsPassing(rc) ? OpenResult::Failed : OpenResult::Unusable; }
 
@@ -200,6 +203,9 @@ struct PreferencesStore::Impl {
     std::string folder;
     std::unordered_set<std::string> warnedKeys;
     std::unique_ptr<WalCheckpointer> checkpointer;
+    bool savingFails = false;
+    std::string newerKeptAside;
+    int newerVersion = 0;  // the schema version CheckSchema found when it said Newer
 
     ~Impl() { CloseDatabase(); }
 
@@ -251,6 +257,12 @@ struct PreferencesStore::Impl {
             return Classify(rc);
         }
         const std::string userVersion = version.empty() ? "0" : version.front();
+        // A later version of the game may add tables too: the version alone says the file is its.
+        if (int found = std::atoi(userVersion.c_str()); found > kSchemaVersion) {
+            newerVersion = found;
+            *why = "schema version " + userVersion;
+            return OpenResult::Newer;
+        }
         if (tables.empty() && userVersion == "0") {
             if (sqlite3_db_readonly(db, "main") == 1) {
                 *why = "the database is read-only";
@@ -423,6 +435,7 @@ struct PreferencesStore::Impl {
     void Write(const std::string& key, PrefType type, BindValue bindValue) {
         if (db == nullptr) {
             Log::Error("Preferences: the store is not open; " + Quoted(key) + " was not saved");
+            savingFails = true;
             return;
         }
         StatementUse use(setStmt);
@@ -430,6 +443,8 @@ struct PreferencesStore::Impl {
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(setStmt, 2, static_cast<int>(type));
         if (rc == SQLITE_OK) rc = bindValue(setStmt);
         if (rc == SQLITE_OK) rc = sqlite3_step(setStmt);
+        // A value too big to bind says nothing about the disk.
+        if (rc != SQLITE_TOOBIG) savingFails = rc != SQLITE_DONE;
         if (rc != SQLITE_DONE) {
             Log::Error("Preferences: could not save " + Quoted(key) + ": " +
                        (rc == SQLITE_TOOBIG ? std::string(sqlite3_errstr(rc)) : LastError()));
@@ -441,6 +456,7 @@ struct PreferencesStore::Impl {
         if (db == nullptr) return;
         StatementUse use(stmt);
         int rc = BindText(stmt, 1, key) ? sqlite3_step(stmt) : SQLITE_TOOBIG;
+        if (rc != SQLITE_TOOBIG) savingFails = rc != SQLITE_DONE;
         if (rc != SQLITE_DONE)
             Log::Error(std::string("Preferences: could not ") + what + " " + Quoted(key) + ": " +
                        LastError());
@@ -553,10 +569,25 @@ bool PreferencesStore::Open(const std::string& folder, std::string* error) {
     std::string why;
     Impl::OpenResult result = _impl->OpenDatabase(dbPath, false, &why);
     if (result == Impl::OpenResult::Failed) return giveUp("Preferences: cannot open " + dbPath + ": " + why);
+    if (result == Impl::OpenResult::Newer) {
+        // Not damaged, only beyond us: kept whole under a name that says which version wrote it.
+        std::string moved, moveWhy;
+        if (!MoveAside(dbPath, "newer-v" + std::to_string(_impl->newerVersion), &moved, &moveWhy)) {
+            return giveUp("Preferences: " + dbPath + " was written by a newer version of the game (" + why +
+                          ") and was left as it is: " + moveWhy);
+        }
+        Log::Warning("Preferences: " + dbPath + " was written by a newer version of the game (" + why +
+                     "); kept it aside as " + moved + " and started an empty store");
+        _impl->newerKeptAside = moved;
+        result = _impl->OpenDatabase(dbPath, false, &why);
+        if (result != Impl::OpenResult::Ok)
+            return giveUp("Preferences: cannot create " + dbPath +
+                          " after keeping the old one aside: " + why);
+    }
     if (result == Impl::OpenResult::Unusable) {
         if (!Exists(dbPath)) return giveUp("Preferences: cannot create " + dbPath + ": " + why);
         std::string moved, moveWhy;
-        if (!MoveAside(dbPath, &moved, &moveWhy)) {
+        if (!MoveAside(dbPath, "corrupt", &moved, &moveWhy)) {
             return giveUp("Preferences: " + dbPath + " is unusable (" + why +
                           ") and was left as it is: " + moveWhy);
         }
@@ -589,6 +620,8 @@ void PreferencesStore::Close() {
     _impl->lockFd = -1;
     _impl->folder.clear();
     _impl->warnedKeys.clear();
+    _impl->savingFails = false;
+    _impl->newerKeptAside.clear();
 }
 
 bool PreferencesStore::IsOpen() const {
@@ -644,8 +677,16 @@ void PreferencesStore::DeleteKey(const std::string& key) {
 void PreferencesStore::DeleteAll() {
     if (_impl->db == nullptr) return;
     StatementUse use(_impl->deleteAllStmt);
-    if (sqlite3_step(_impl->deleteAllStmt) != SQLITE_DONE)
-        Log::Error("Preferences: could not delete every key: " + _impl->LastError());
+    _impl->savingFails = sqlite3_step(_impl->deleteAllStmt) != SQLITE_DONE;
+    if (_impl->savingFails) Log::Error("Preferences: could not delete every key: " + _impl->LastError());
+}
+
+bool PreferencesStore::SavingFails() const {
+    return _impl->savingFails;
+}
+
+const std::string& PreferencesStore::NewerStoreKeptAside() const {
+    return _impl->newerKeptAside;
 }
 
 int PreferencesStore::BackgroundCheckpoints() const {

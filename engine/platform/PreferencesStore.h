@@ -21,7 +21,9 @@ public:
     // Opens <folder>/prefs.db, creating the folder when needed. Refuses (false, *error set, an error
     // logged) while another process holds the folder. A database that cannot be opened or fails its
     // integrity check is moved aside to prefs.db.corrupt-<YYYYMMDD-HHMMSS>[-n] with its -wal and -shm,
-    // an error is logged and the store starts empty. Closes the current database first.
+    // an error is logged and the store starts empty. One written by a newer version of the game (a higher
+    // schema version) is kept aside the same way as prefs.db.newer-v<N>-<YYYYMMDD-HHMMSS>[-n], with a
+    // warning: a later update can still read it. Closes the current database first.
     bool Open(const std::string& folder, std::string* error = nullptr);
     // A store that lives in memory only (tests, and the fallback when no folder is open).
     bool OpenInMemory();
@@ -51,6 +53,12 @@ public:
     std::vector<std::string> Keys();
     // Checkpoints run since the store opened, besides Flush's (tests and benchmarks).
     int BackgroundCheckpoints() const;
+
+    // True from a write (set or delete) that failed, a full disk say, until one succeeds again: what is
+    // being saved meanwhile is lost, and the player should know.
+    bool SavingFails() const;
+    // Where the last Open kept a newer version's database aside; "" when it found none.
+    const std::string& NewerStoreKeptAside() const;
 
 private:
     struct Impl;

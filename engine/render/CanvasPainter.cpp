@@ -92,7 +92,18 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
     if (Joystick* stick = obj->GetComponent<Joystick>()) Meet(stick);
     const RectTransform* rt = obj->GetComponent<RectTransform>();
     Rect rect = isRoot ? parentRect : (rt ? rt->Layout(parentRect) : parentRect);
-    Rect target = Scaled(rect, style.unit);
+    if (rt && rt->HasMotion()) {
+        // This element's motion about its centre first, then what its parents' motion does to that.
+        const Vector2 c = rect.center();
+        const float k = rt->motionScale;
+        style.shift = (c - c * k + rt->motionOffset) * style.scale + style.shift;
+        style.scale *= k;
+        style.alpha *= rt->motionAlpha;
+    }
+    if (style.alpha <= 0.0f) return;
+    const Rect drawn{rect.x * style.scale + style.shift.x, rect.y * style.scale + style.shift.y,
+                     rect.width * style.scale, rect.height * style.scale};
+    Rect target = Scaled(drawn, style.unit);
 
     const Button* button = obj->GetComponent<Button>();
     bool disabled = button && button->enabled() && !button->interactable;
@@ -103,7 +114,7 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
         if (pressed) color = PressedTint(color);
         if (disabled) color = DisabledTint(color);
         color.a *= style.alpha;
-        float radius = image->cornerRadius * style.unit;
+        float radius = image->cornerRadius * style.unit * style.scale;
         Part part = PartOf(obj);
         if (color.a > 0) {
             ++_elements;
@@ -134,8 +145,8 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
 
     if (const Text* text = obj->GetComponent<Text>(); text && text->enabled() && !text->text().empty()) {
         float alpha = style.alpha * (disabled ? kDisabledChildAlpha : 1.0f);
-        LayoutText(_font, text->Runs(), static_cast<float>(text->fontSize) * style.unit, text->alignment,
-                   target, _layout);
+        LayoutText(_font, text->Runs(), static_cast<float>(text->fontSize) * style.unit * style.scale,
+                   text->alignment, target, _layout);
         if (!_layout.quads.empty()) {
             ++_elements;
             // Labels in the world float over anything, so they get a dark rim; screen text a faint one.

@@ -34,6 +34,9 @@ private:
     struct Style {
         float unit = 1.0f;   // target units per canvas unit
         float alpha = 1.0f;  // a disabled button dims what it holds
+        // The motion of the elements above, as drawn = laid out * scale + shift (canvas units).
+        float scale = 1.0f;
+        Vector2 shift{0.0f};
         bool world = false;
     };
     enum class Part { None, StickRing, StickKnob };

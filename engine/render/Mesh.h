@@ -11,6 +11,7 @@
 //   Cone             base diameter 1 at y = -0.5, tip at y = +0.5
 //   Plane            1 x 1 in the x-z plane, facing +y
 // Triangles wind so that cross(b - a, c - a) points out of the surface.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct EnumNames<PrimitiveType> {
 struct MeshVertex {
     Vector3 position;
     Vector3 normal;
+    // sRGB bytes and alpha, multiplying the material's colour: white on the primitives.
+    std::array<uint8_t, 4> color{255, 255, 255, 255};
 };
 
 struct Bounds {

@@ -3,12 +3,25 @@
 #include <algorithm>
 
 #include "engine/render/RenderSet.h"
+#include "engine/render/Shapes.h"
 #include "engine/scene/Transform.h"
 
 namespace engine {
 
+int MeshRenderer::shapeId() const {
+    if (shape != _resolvedShape) {
+        _resolvedShape = shape;
+        _shapeId = Shapes::Find(shape);
+    }
+    return _shapeId;
+}
+
 Bounds MeshRenderer::worldBounds() const {
-    const Bounds& local = PrimitiveMesh(mesh).bounds;
+    static const Bounds kNothing{};
+    const int id = shape.empty() ? -1 : shapeId();
+    const Bounds& local = id >= 0         ? Shapes::Info(id).bounds
+                          : shape.empty() ? PrimitiveMesh(mesh).bounds
+                                          : kNothing;
     const Matrix4& m = transform()->localToWorldMatrix();
     // The box around a transformed box: centre moves, extents add up the absolute axis contributions.
     Vector3 c = Vector3(m * Vector4(local.center(), 1.0f));
@@ -19,6 +32,7 @@ Bounds MeshRenderer::worldBounds() const {
 }
 
 void MeshRenderer::OnEnable() {
+    shapeId();  // a missing shape is reported as the scene loads, not at the first frame
     auto& list = scene()->GetModule<RenderSet>().meshRenderers;
     _setIndex = list.size();
     list.push_back(this);

@@ -16,6 +16,13 @@ struct Environment {
     bool fog = true;
     float fogStart = 40.0f;  // metres
     float fogEnd = 160.0f;   // metres; fully the horizon colour beyond
+    // Clouds on a flat deck overhead, drifting with the game's clock. Sizes are in deck heights (a
+    // cloud straight up is cloudScale noise cells per deck height); 0 coverage: a clear sky.
+    float cloudCoverage = 0.0f;    // 0..1: how much of the sky they cover
+    float cloudScale = 1.2f;       // noise cells per deck height: larger, smaller clouds
+    float cloudSpeed = 0.01f;      // deck heights per second
+    float cloudDirection = 60.0f;  // degrees the wind blows toward, clockwise from +z
+    Color cloudColor = Color::FromBytes(255, 255, 255);
 
     template <class R>
     static void Reflect(R& r) {
@@ -28,6 +35,11 @@ struct Environment {
         r.Field("fog", &Environment::fog);
         r.Field("fogStart", &Environment::fogStart);
         r.Field("fogEnd", &Environment::fogEnd);
+        r.Field("cloudCoverage", &Environment::cloudCoverage);
+        r.Field("cloudScale", &Environment::cloudScale);
+        r.Field("cloudSpeed", &Environment::cloudSpeed);
+        r.Field("cloudDirection", &Environment::cloudDirection);
+        r.Field("cloudColor", &Environment::cloudColor);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "engine/render/RenderSet.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/Shapes.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 
@@ -78,41 +79,22 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
             gl::Uniform(p, "uSkyHorizon"),
             gl::Uniform(p, "uSkyGround"),
             gl::Uniform(p, "uSunDirection"),
-            gl::Uniform(p, "uSunColor")};
+            gl::Uniform(p, "uSunColor"),
+            gl::Uniform(p, "uClouds"),
+            gl::Uniform(p, "uCloudColor"),
+            gl::Uniform(p, "uCloudScale")};
     _shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
     _uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
     _uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
 
     glGenBuffers(1, &_instanceBuffer);
+    _meshes.resize(static_cast<size_t>(kPrimitiveSlots));
+    _buckets.resize(static_cast<size_t>(kPrimitiveSlots));
     for (int t = 0; t < static_cast<int>(PrimitiveType::Count); ++t)
         for (int level = 0; level < kDetailLevels; ++level) {
             const auto type = static_cast<PrimitiveType>(t);
             if (!HasOwnMesh(type, level)) continue;
-            const MeshData& data = PrimitiveMesh(type, level);
-            GpuMesh& m = _meshes[static_cast<size_t>(Slot(type, level))];
-            glGenVertexArrays(1, &m.vao);
-            glBindVertexArray(m.vao);
-            glGenBuffers(1, &m.vbo);
-            glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                         data.vertices.data(), GL_STATIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                  reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                  reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-            glGenBuffers(1, &m.ibo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
-                         GL_STATIC_DRAW);
-            m.indexCount = static_cast<GLsizei>(data.indices.size());
-            glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-            for (GLuint loc = 2; loc <= 7; ++loc) {
-                glEnableVertexAttribArray(loc);
-                glVertexAttribDivisor(loc, 1);
-            }
+            Upload(PrimitiveMesh(type, level), _meshes[static_cast<size_t>(Slot(type, level))]);
         }
 
     glGenVertexArrays(1, &_uiVao);
@@ -156,6 +138,53 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
     return true;
+}
+
+void Renderer::Upload(const MeshData& data, GpuMesh& m) {
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    for (GLuint loc = 2; loc <= 7; ++loc) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribDivisor(loc, 1);
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::EnsureShape(int shape) {
+    const size_t first = static_cast<size_t>(ShapeSlot(shape, 0));
+    if (first < _meshes.size() && _meshes[first].vao) return;
+    const size_t needed = static_cast<size_t>(ShapeSlot(Shapes::Count(), 0));
+    if (_meshes.size() < needed) {
+        _meshes.resize(needed);
+        _buckets.resize(needed);
+    }
+    // Room for a scattering of copies at every level up front: a level first drawn in the middle of
+    // play (a prop coming nearer) then finds its bucket ready instead of allocating in that frame.
+    constexpr size_t kCopiesPerLevel = 48;
+    for (int level = 0; level < kDetailLevels; ++level) {
+        const auto slot = static_cast<size_t>(ShapeSlot(shape, level));
+        Upload(Shapes::Mesh(shape, level), _meshes[slot]);
+        _buckets[slot].reserve(kCopiesPerLevel);
+    }
 }
 
 bool Renderer::EnsureShadowMap(int size) {
@@ -292,6 +321,8 @@ void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewPro
     const float nearest = std::max(camera.nearClipPlane, 1e-3f);
     for (MeshRenderer* r : set->meshRenderers) {
         if (!r->isActiveAndEnabled()) continue;
+        const int shape = r->shape.empty() ? -1 : r->shapeId();
+        if (!r->shape.empty() && shape < 0) continue;  // its shape is missing: nothing to draw
         Bounds b = r->worldBounds();
         if (!frustum.Intersects(b)) {
             ++_stats.culled;
@@ -315,10 +346,13 @@ void Renderer::Gather(Scene& scene, const Camera& camera, const Matrix4& viewPro
             // The nearest point of the part decides: a big thing close by keeps its finest mesh.
             const float distance =
                 std::max(nearest, glm::length(b.center() - eye) - glm::length(b.extents()));
-            level = DetailLevel(type, MaxAxisScale(model) * focal / distance, q.detailPixels);
+            const float unitsToPixels = MaxAxisScale(model) * focal / distance;
+            level = shape >= 0 ? Shapes::DetailLevel(shape, unitsToPixels, q.detailPixels)
+                               : DetailLevel(type, unitsToPixels, q.detailPixels);
         }
-        const int slot = Slot(type, level);
-        if (inst.color[3] < 0.999f) {
+        if (shape >= 0) EnsureShape(shape);
+        const int slot = shape >= 0 ? ShapeSlot(shape, level) : Slot(type, level);
+        if (inst.color[3] < 0.999f || (shape >= 0 && Shapes::Info(shape).translucent)) {
             _transparent.push_back(
                 {math::SqrMagnitude(b.center() - eye), static_cast<int>(_transparent.size()), slot, inst});
         } else {
@@ -401,6 +435,8 @@ void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& 
     for (auto& b : _buckets) b.clear();
     for (MeshRenderer* r : set->meshRenderers) {
         if (!r->castShadows || !r->isActiveAndEnabled() || r->material.color.a < 0.999f) continue;
+        const int shape = r->shape.empty() ? -1 : r->shapeId();
+        if (!r->shape.empty() && (shape < 0 || Shapes::Info(shape).translucent)) continue;
         const Bounds b = r->worldBounds();
         const Vector3 size = b.max - b.min;
         if (std::max({size.x, size.y, size.z}) < q.minShadowCasterSize) {
@@ -427,10 +463,21 @@ void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& 
         std::memset(inst.emissive, 0, sizeof inst.emissive);
         const PrimitiveType type = MeshOf(*r);
         // Never the finest mesh: the map's filter blurs an edge over a couple of texels, more than a facet.
-        const int level = q.coarseShadowMeshes && _shadowTexel > 0
-                              ? std::max(1, DetailLevel(type, MaxAxisScale(model) / _shadowTexel, 2.0f))
-                              : 0;
-        _buckets[static_cast<size_t>(Slot(type, level))].push_back({0.0f, inst});
+        int level = 0;
+        if (q.coarseShadowMeshes && _shadowTexel > 0) {
+            const float unitsToTexels = MaxAxisScale(model) / _shadowTexel;
+            level = std::max(1, shape >= 0 ? Shapes::DetailLevel(shape, unitsToTexels, 2.0f)
+                                           : DetailLevel(type, unitsToTexels, 2.0f));
+        }
+        int slot;
+        if (shape >= 0) {
+            EnsureShape(shape);
+            slot = ShapeSlot(shape, level);
+        } else {
+            if (!HasOwnMesh(type, level)) level = 0;  // boxes and planes have one mesh for every level
+            slot = Slot(type, level);
+        }
+        _buckets[static_cast<size_t>(slot)].push_back({0.0f, inst});
         ++_stats.shadowCasters;
     }
     FlushBuckets(_shadowRanges);
@@ -438,8 +485,9 @@ void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& 
 
 void Renderer::FlushBuckets(std::vector<Range>& ranges) {
     // Boxes last: the ground, the paths and the big walls are boxes.
-    for (int k = 0; k < kMeshSlots; ++k) {
-        const int m = (k + kDetailLevels) % kMeshSlots;
+    const int slots = static_cast<int>(_buckets.size());
+    for (int k = 0; k < slots; ++k) {
+        const int m = (k + kDetailLevels) % slots;
         auto& bucket = _buckets[static_cast<size_t>(m)];
         std::sort(bucket.begin(), bucket.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
         for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
@@ -456,7 +504,10 @@ void Renderer::LastFrameBatches(std::vector<DrawnBatch>& out) const {
     auto add = [&](const std::vector<Range>& ranges, bool shadow) {
         for (const Range& r : ranges) {
             DrawnBatch batch;
-            batch.type = static_cast<PrimitiveType>(r.mesh / kDetailLevels);
+            if (r.mesh < kPrimitiveSlots)
+                batch.type = static_cast<PrimitiveType>(r.mesh / kDetailLevels);
+            else
+                batch.shape = (r.mesh - kPrimitiveSlots) / kDetailLevels;
             batch.level = r.mesh % kDetailLevels;
             batch.shadowPass = shadow;
             for (size_t i = r.first; i < r.first + r.count; ++i) {
@@ -502,6 +553,16 @@ void Renderer::DrawSky(const Environment& env, const Matrix4& viewProjection, co
     gl::SetVec3(_sky.ground, Linear(env.skyGround));
     gl::SetVec3(_sky.sunDirection, sunDirection);
     gl::SetVec3(_sky.sunColor, sunColor);
+    // The drift wraps at the noise's 64-cell period on each axis: seamless, and small enough for float
+    // precision after hours of play. Game time, so the clouds stop with a pause.
+    const double drift = Time::timeAsDouble() * static_cast<double>(env.cloudSpeed * env.cloudScale);
+    const double wind = static_cast<double>(glm::radians(env.cloudDirection));
+    gl::SetVec4(_sky.clouds, Vector4(std::clamp(env.cloudCoverage, 0.0f, 1.0f),
+                                     static_cast<float>(QualitySettings::current().skyCloudOctaves),
+                                     static_cast<float>(std::fmod(drift * std::sin(wind), 64.0)),
+                                     static_cast<float>(std::fmod(drift * std::cos(wind), 64.0))));
+    gl::SetVec3(_sky.cloudColor, Linear(env.cloudColor));
+    glUniform1f(_sky.cloudScale, env.cloudScale);
     glBindVertexArray(_skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++_stats.drawCalls;
@@ -662,6 +723,12 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
             glDepthMask(GL_FALSE);
             DrawInstances(_transparentRanges);
         }
+
+        const ParticleDraw::Drawn fx = _particles.Draw(*scene, *camera, viewProjection);
+        _stats.drawCalls += fx.draws;
+        _stats.triangles += 2 * fx.particles;
+        _stats.particleDraws = fx.draws;
+        _stats.particles = fx.particles;
 
         _ui.Clear();
         _painter->PaintLines(*scene, *camera, _ui);

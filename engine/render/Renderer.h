@@ -17,6 +17,7 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/ParticleDraw.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/UiGeometry.h"
@@ -24,6 +25,7 @@
 namespace engine {
 
 class Scene;
+class MeshRenderer;
 class Camera;
 class Light;
 struct Environment;
@@ -46,11 +48,14 @@ struct RenderStats {
     int smallCasters = 0;      // parts below the budget's caster size, left out of the shadow map
     int castersOutOfView = 0;  // casters whose shadow could not fall inside the view
     int shadowMapSize = 0;     // 0: no shadow map this frame
+    int particleDraws = 0;     // of drawCalls, the particles': one per kind in view
+    int particles = 0;
 };
 
 // One batch of the last frame (main pass or shadow map): a mesh and where its instances stood.
 struct DrawnBatch {
-    PrimitiveType type = PrimitiveType::Box;
+    PrimitiveType type = PrimitiveType::Box;  // when shape is -1
+    int shape = -1;                           // an id in Shapes
     int level = 0;
     bool shadowPass = false;
     std::vector<Matrix4> models;
@@ -102,8 +107,13 @@ private:
         GLuint lit = 0, shadow = 0, sky = 0, ui = 0;
     };
 
-    static constexpr int kMeshSlots = static_cast<int>(PrimitiveType::Count) * kDetailLevels;
+    // Mesh slots: the primitives' levels first, then each shape's levels by its id in Shapes.
+    static constexpr int kPrimitiveSlots = static_cast<int>(PrimitiveType::Count) * kDetailLevels;
     static int Slot(PrimitiveType type, int level) { return static_cast<int>(type) * kDetailLevels + level; }
+    static int ShapeSlot(int shape, int level) { return kPrimitiveSlots + shape * kDetailLevels + level; }
+    void Upload(const MeshData& data, GpuMesh& m);
+    // Uploads a shape's levels the first time it is drawn (the slot tables grow then, and only then).
+    void EnsureShape(int shape);
 
     void EnsureTarget(int width, int height, int samples);
     void DeleteTarget();             // the off-screen target's framebuffers and buffers
@@ -127,14 +137,15 @@ private:
             cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength, shadowTaps;
     };
     struct SkyUniforms {
-        GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor;
+        GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor, clouds, cloudColor,
+            cloudScale;
     };
 
     Programs _programs;
     LitUniforms _lit{};
     SkyUniforms _sky{};
     GLint _shadowViewProjection = -1, _uiMatrix = -1, _uiAtlas = -1;
-    std::array<GpuMesh, kMeshSlots> _meshes{};  // by Slot(); levels without a mesh of their own stay empty
+    std::vector<GpuMesh> _meshes;  // by slot; levels without a mesh of their own stay empty
     GLuint _instanceBuffer = 0;
     size_t _instanceCapacity = 0;
     GLuint _uiVao = 0, _uiVbo = 0, _uiIbo = 0;
@@ -152,6 +163,7 @@ private:
     std::unique_ptr<CanvasPainter> _painter;
     UiGeometry _ui;
     RenderStats _stats;
+    ParticleDraw _particles;
 
     // Per-frame scratch, kept for its capacity.
     std::vector<Instance> _instances;
@@ -159,7 +171,7 @@ private:
         float key;  // draw order within a mesh: smaller first
         Instance instance;
     };
-    std::array<std::vector<Keyed>, kMeshSlots> _buckets;
+    std::vector<std::vector<Keyed>> _buckets;  // by slot
     struct SeeThrough {
         float distance;  // squared, from the eye
         int order;

@@ -2,15 +2,23 @@
 
 namespace engine::shaders {
 
-// Lighting happens in linear light; the result is tone-mapped softly (bright toy colours keep their hue
-// instead of clipping to white) and encoded to sRGB for the 8-bit target.
-#define ZORB_ENCODE                                            \
-    "vec3 Encode(vec3 c) {\n"                                  \
-    "    vec3 over = max(c - 0.8, 0.0);\n"                     \
-    "    c = min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));\n"  \
-    "    vec3 lo = c * 12.92;\n"                               \
-    "    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;\n" \
-    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"      \
+// Lighting happens in linear light; the result is graded for a bright toy look and encoded to sRGB for
+// the 8-bit target. The grade: a little more saturation, then a soft shoulder on the brightest channel
+// (scaling all three alike, so a bright colour keeps its hue instead of bleaching to white), with a
+// touch of the old per-channel roll-off so that the sun's highlights still reach white.
+#define ZORB_ENCODE                                                                      \
+    "vec3 Encode(vec3 c) {\n"                                                            \
+    "    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"                           \
+    "    c = max(mix(vec3(luma), c, 1.18), 0.0);\n"                                      \
+    "    float peak = max(max(c.r, c.g), max(c.b, 1e-5));\n"                             \
+    "    float over = max(peak - 0.78, 0.0);\n"                                          \
+    "    float rolled = min(peak, 0.78) + 0.22 * (1.0 - exp(-over / 0.22));\n"           \
+    "    vec3 kept = c * (rolled / peak);\n"                                             \
+    "    vec3 bleach = min(c, 0.78) + 0.22 * (1.0 - exp(-max(c - 0.78, 0.0) / 0.22));\n" \
+    "    c = mix(kept, bleach, 0.25 * smoothstep(1.0, 3.0, peak));\n"                    \
+    "    vec3 lo = c * 12.92;\n"                                                         \
+    "    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;\n"                           \
+    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"                                \
     "}\n"
 
 const char* const kLitVertex = R"(#version 300 es
@@ -22,6 +30,7 @@ layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aEmissive;
+layout(location = 8) in vec4 aVertexColor;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uNormalOffset;
@@ -40,7 +49,10 @@ void main() {
     vec3 n = normalize(cof * aNormal + vec3(0.0, 1e-8, 0.0)) * handedness;
     vWorld = world.xyz;
     vNormal = n;
-    vColor = aColor;
+    // Vertex colours come as sRGB bytes; lighting wants them linear. A cubic fit of the sRGB curve
+    // (never more than 0.002 off it) spares every vertex a pow.
+    vec3 c = aVertexColor.rgb;
+    vColor = aColor * vec4(c * (c * (c * 0.305306 + 0.682171) + 0.012523), aVertexColor.a);
     vEmissive = aEmissive;
     vShadow = (uShadowMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * world;
@@ -147,8 +159,41 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
+// Clouds: x coverage (0 none), y octaves (0 off, 1 or 2), zw the wind's drift in noise cells (wrapped by
+// the renderer at the noise's period, so it never jumps).
+uniform vec4 uClouds;
+uniform vec3 uCloudColor;
+uniform float uCloudScale;
 out vec4 fragColor;
 )" ZORB_ENCODE R"(
+// Value noise that tiles every 64 cells, so the drift can wrap without a seam.
+float Hash(vec2 cell) {
+    cell = mod(cell, 64.0);
+    return fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    float a = Hash(i), b = Hash(i + vec2(1.0, 0.0));
+    float c = Hash(i + vec2(0.0, 1.0)), d = Hash(i + vec2(1.0, 1.0));
+    return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+vec3 Clouds(vec3 colour, vec3 dir) {
+    if (uClouds.y < 0.5 || uClouds.x <= 0.0 || dir.y <= 0.02) return colour;
+    // A flat cloud deck overhead: the view ray's crossing point, in noise cells.
+    vec2 p = dir.xz / dir.y * uCloudScale + uClouds.zw;
+    float n = Noise(p);
+    if (uClouds.y > 1.5) n = n * 0.65 + Noise(p * 2.0 + vec2(17.0, 5.0)) * 0.35;
+    float edge = 1.0 - uClouds.x;
+    float cover = smoothstep(edge, edge + 0.25, n);
+    // Thin out toward the horizon, where the deck's cells would shrink to noise.
+    cover *= smoothstep(0.02, 0.25, dir.y);
+    // Thick middles a touch darker underneath, lit edges toward the sun.
+    float sunward = pow(max(dot(dir, uSunDirection), 0.0), 4.0);
+    vec3 cloud = uCloudColor * (1.0 - 0.18 * smoothstep(edge + 0.2, edge + 0.6, n)) + uSunColor * sunward * 0.15;
+    return mix(colour, cloud, cover * 0.92);
+}
 void main() {
     vec4 nearPoint = uInverseViewProjection * vec4(vClip, -1.0, 1.0);
     vec4 farPoint = uInverseViewProjection * vec4(vClip, 1.0, 1.0);
@@ -159,6 +204,7 @@ void main() {
     } else {
         colour = mix(uSkyHorizon, uSkyGround, pow(min(-dir.y * 3.0, 1.0), 0.6));
     }
+    colour = Clouds(colour, dir);
     float sun = max(dot(dir, uSunDirection), 0.0);
     colour += uSunColor * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.12);
     fragColor = vec4(Encode(colour), 1.0);

@@ -1,8 +1,12 @@
 #include "engine/runtime/EngineModule.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/animation/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/effects/ParticleSystem.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -10,6 +14,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/runtime/RunReport.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -44,12 +49,21 @@ void RegisterEngine() {
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<Light>("Light");
     ComponentRegistry::Register<RenderSettings>("RenderSettings");
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
 
     // physics
     ComponentRegistry::Register<BoxCollider>("BoxCollider");
     ComponentRegistry::Register<SphereCollider>("SphereCollider");
     ComponentRegistry::Register<CapsuleCollider>("CapsuleCollider");
     ComponentRegistry::Register<Rigidbody>("Rigidbody");
+
+    // Effects started per kind of particle: every kind the scene loaded, the unused ones at 0.
+    RunReport::AddContributor("effects", [](nlohmann::json& report, Scene* scene) {
+        nlohmann::json effects = nlohmann::json::object();
+        if (const ParticleWorld* world = ParticleWorld::Find(scene))
+            for (const auto& pool : world->pools()) effects[pool->name] = pool->effects;
+        report["effects"] = effects;
+    });
 }
 
 }  // namespace engine

@@ -23,6 +23,15 @@ public:
     Vector2 sizeDelta{100.0f, 100.0f};     // canvas units
     Vector2 anchoredPosition{0.0f, 0.0f};  // canvas units, from the anchor point to the pivot
 
+    // Motion on top of the layout, for drawing only: layout, hit tests and screen rects ignore it, so a
+    // button that bounces under a thumb keeps its place. Tweens set it every frame; content does not.
+    float motionScale = 1.0f;    // about the element's centre, with everything it holds
+    Vector2 motionOffset{0.0f};  // canvas units
+    float motionAlpha = 1.0f;    // fades the element and everything it holds
+    bool HasMotion() const {
+        return motionScale != 1.0f || motionOffset != Vector2(0.0f) || motionAlpha != 1.0f;
+    }
+
     // This element's rectangle inside a parent rectangle (both in canvas units).
     Rect Layout(const Rect& parent) const;
     // Where the element is in its root canvas's plane, in canvas units (for a screen overlay, from the

@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DataFiles.h"
 #include "engine/platform/PreferencesStore.h"
+#include "engine/scene/Scene.h"
+#include "game/world/WorldNotices.h"
 
 namespace game {
 
@@ -63,6 +65,23 @@ bool Save::IsFileExist(const std::string& fileName) {
 void Save::Awake() {
     if (cleanSaving) WipeAll();
     SetOfflineTime();
+}
+
+void Save::Start() {
+    // Said once a run, when the store opened at start found a newer version's progress (kept, not lost).
+    if (!Store().NewerStoreKeptAside().empty()) ShowNotice(*scene(), "NewerProgressKeptAside");
+}
+
+void Save::Update() {
+    const bool fails = Store().SavingFails();
+    if (fails == _notSavedShown) return;
+    _notSavedShown = fails;
+    if (fails) {
+        ShowNotice(*scene(), "ProgressNotSaved");
+    } else {
+        engine::Log::Info("Saving works again");
+        HideNotice(*scene(), "ProgressNotSaved");
+    }
 }
 
 void Save::OnApplicationPause(bool paused) {

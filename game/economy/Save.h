@@ -39,6 +39,9 @@ public:
     static constexpr const char* kLastGameTime = "LastGameTime";
 
     void Awake() override;
+    void Start() override;
+    // Shows "GameCanvas/ProgressNotSaved" while the store's writes fail, and hides it once they work.
+    void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
@@ -48,6 +51,8 @@ public:
     }
 
 private:
+    bool _notSavedShown = false;
+
     void SetOfflineTime();
     static void WriteLastGameTime();
     static engine::ProcessStatic<double> offlineTime;

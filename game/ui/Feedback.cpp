@@ -5,6 +5,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
@@ -41,8 +42,9 @@ void Feedback::Start() {
     _lastCoins = CoinsManager::GetCoins();
     _watching = true;
     if (sellButton) _sellToken = sellButton->onClick.Subscribe([this] { _sellClicked = true; });
-    _noticeToken = NoticeShown().Subscribe([this](const std::string&) {
+    _noticeToken = NoticeShown().Subscribe([this](const std::string& notice) {
         if (refusedSound) refusedSound->Play();
+        if (notice == "NotEnouthMoney") _walletShake.Start(refusedShake, 0.0f, shake);
     });
 }
 
@@ -63,12 +65,21 @@ void Feedback::Update() {
     WatchPlayer();
     Animate(_floating, true);
     Animate(_flying, false);
+    MoveWallet();
+}
+
+void Feedback::MoveWallet() {
+    if (!wallet || (!_walletScale.Running() && !_walletShake.Running())) return;
+    const float dt = engine::Time::unscaledDeltaTime();
+    wallet->motionScale = _walletScale.Step(dt);
+    wallet->motionOffset = Vector2(_walletShake.Step(dt), 0.0f);
 }
 
 void Feedback::BalanceChanged(double delta) {
     const bool gain = delta > 0;
     if (gain && _sellClicked && sellSound) sellSound->Play();
     CountNotice(gain ? "CoinsGained" : "CoinsSpent");
+    _walletScale.Start(1.0f + (gain ? gainPulse : spendPulse), 1.0f, pulse);
     Vector2 wallet = walletIcon ? walletIcon->GetCanvasRect().center() : Vector2(100.0f, 600.0f);
     if (!floats.empty()) {
         engine::RectTransform* label = floats[_nextFloat++ % floats.size()].Get();
@@ -116,9 +127,11 @@ void Feedback::WatchPlayer() {
     // A new jump: entering the jump state, or a second kick while already in it.
     if (jumping && (_air != 1 || vy - _lastVerticalSpeed > kJumpKick)) {
         if (jumpSound) jumpSound->Play();
+        engine::ParticleWorld::Of(*scene()).Burst("JumpPuff", player->transform()->position());
     }
     if (!jumping && !falling && _air != 0) {
         if (landSound) landSound->Play();
+        engine::ParticleWorld::Of(*scene()).Burst("LandDust", player->transform()->position());
     }
     _air = jumping ? 1 : falling ? 2 : 0;
     _lastVerticalSpeed = vy;

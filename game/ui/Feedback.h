@@ -3,7 +3,8 @@
 // balance changes, coins that fly from the player to the wallet on a gain, and short synthesised sounds
 // for a jump, a landing, a sale and a refused press (a notice saying why). The balance and the player's
 // movement state are watched rather than reported, so the world code stays as its descriptions have it.
-// Floats and coins come from small pools of inactive children, so a busy moment allocates nothing.
+// Floats and coins come from small pools of inactive children, so a busy moment allocates nothing. The
+// wallet pulses on every change, more for a gain than a cost, and shakes when a purchase is refused.
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -12,6 +13,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Tween.h"
 
 namespace game {
 
@@ -25,8 +27,14 @@ public:
     engine::Ref<engine::AudioSource> landSound;
     engine::Ref<engine::AudioSource> sellSound;
     engine::Ref<engine::AudioSource> refusedSound;
-    float floatSeconds = 1.0f;  // how long a "+N" rises and fades
-    float coinSeconds = 0.6f;   // a coin's flight to the wallet
+    float floatSeconds = 1.0f;                  // how long a "+N" rises and fades
+    float coinSeconds = 0.6f;                   // a coin's flight to the wallet
+    engine::Ref<engine::RectTransform> wallet;  // the balance's plate, which pulses and shakes
+    float gainPulse = 0.2f;                     // how much bigger it starts for a gain, of its size
+    float spendPulse = 0.08f;                   // the same for a cost
+    engine::TweenTiming pulse{engine::Ease::OutElastic, 0.6f};
+    float refusedShake = 16.0f;  // canvas units aside when too few coins refuse a press
+    engine::TweenTiming shake{engine::Ease::OutElastic, 0.5f};
 
     void Start() override;
     void Update() override;
@@ -44,6 +52,12 @@ public:
         r.Field("refusedSound", &Feedback::refusedSound);
         r.Field("floatSeconds", &Feedback::floatSeconds);
         r.Field("coinSeconds", &Feedback::coinSeconds);
+        r.Field("wallet", &Feedback::wallet);
+        r.Field("gainPulse", &Feedback::gainPulse);
+        r.Field("spendPulse", &Feedback::spendPulse);
+        r.Field("pulse", &Feedback::pulse);
+        r.Field("refusedShake", &Feedback::refusedShake);
+        r.Field("shake", &Feedback::shake);
     }
 
 private:
@@ -55,6 +69,7 @@ private:
     void BalanceChanged(double delta);
     void WatchPlayer();
     void Animate(std::vector<Moving>& list, bool fade);
+    void MoveWallet();
     engine::Vector2 CanvasPointOfPlayer() const;
 
     double _lastCoins = 0.0;
@@ -64,6 +79,7 @@ private:
     engine::EventToken _noticeToken = 0;
     size_t _nextFloat = 0, _nextCoin = 0;
     std::vector<Moving> _floating, _flying;
+    engine::Tween<float> _walletScale{1.0f}, _walletShake{0.0f};
     // The player's state as last seen: 0 grounded, 1 rising from a jump, 2 falling.
     int _air = 0;
     float _lastVerticalSpeed = 0.0f;

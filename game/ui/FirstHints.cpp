@@ -6,6 +6,7 @@
 #include "engine/scene/Transform.h"
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Save.h"
+#include "game/ui/NoticeSlide.h"
 #include "game/world/WorldNotices.h"
 
 namespace game {
@@ -34,6 +35,9 @@ void FirstHints::Show(int step) {
         return;
     }
     if (label) label->SetText(kHints[step]);
+    // Each hint after the first, which is there from the start, slides in afresh.
+    if (step > 0)
+        if (auto* slide = GetComponent<NoticeSlide>()) slide->Play();
     CountNotice(std::string("Hint") + std::to_string(step + 1));
 }
 

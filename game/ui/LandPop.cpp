@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/scene/Transform.h"
 
 namespace game {
@@ -18,6 +19,7 @@ void LandPop::Start() {
     _scale = model->localScale();
     _age = 0.0f;
     if (sound) sound->Play();
+    engine::ParticleWorld::Of(*scene()).Burst("UnitLand", transform()->position());
 }
 
 void LandPop::Update() {

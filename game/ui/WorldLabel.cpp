@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -74,8 +75,11 @@ void WorldLabel::LateUpdate() {
     }
     if (show != _shown) {
         _shown = show;
-        canvas->SetEnabled(show);
+        if (show) canvas->SetEnabled(true);
+        _alpha.Start(_alpha.Value(), show ? 1.0f : 0.0f, show ? fadeIn : fadeOut);
     }
+    if (rect) rect->motionAlpha = _alpha.Step(engine::Time::unscaledDeltaTime());
+    if (!_shown && !_alpha.Running() && canvas->enabled()) canvas->SetEnabled(false);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/Scene.h"
@@ -57,6 +58,11 @@ void Barrier::RewardBlock() {
     StartRoutine(Block());
 }
 
+void Barrier::Shimmer(const char* child) {
+    if (engine::Transform* t = transform()->Find(child))
+        if (auto* fx = t->gameObject()->GetComponent<engine::ParticleSystem>()) fx->Play();
+}
+
 void Barrier::SetCapsules(bool enabled) {
     // Visited rather than collected into a list: a random barrier does this every few seconds.
     gameObject()->ForEachComponentInChildren<engine::CapsuleCollider>(
@@ -79,12 +85,14 @@ engine::Routine Barrier::Block() {
     isBlock = true;
     for (auto& g : grid)
         if (g) g->SetActive(true);
+    Shimmer("LockShimmer");
     if (random) SetCapsules(false);
     co_await engine::WaitForSecondsRealtime(duration);
     duration = kLockSeconds;
     if (random) SetCapsules(true);
     for (auto& g : grid)
         if (g) g->SetActive(false);
+    Shimmer("UnlockShimmer");
     isBlock = false;
     if (random) {
         co_await engine::WaitForSecondsRealtime(static_cast<float>(engine::Random::Range(1, 3)));

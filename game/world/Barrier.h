@@ -45,6 +45,7 @@ public:
 private:
     engine::Routine Block();
     void SetCapsules(bool enabled);
+    void Shimmer(const char* child);  // the grid's glow, from the child system of that name
     engine::EventToken _rewardToken = 0;
 };
 

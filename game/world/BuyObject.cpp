@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
@@ -77,6 +78,8 @@ void BuyObject::Buy() {
 
     if (engine::GameObject* tutorial = scene()->Find("TutorialLine")) tutorial->SetActive(false);
     CoinsManager::SpendCoins(cost);
+    engine::ParticleWorld::Of(*scene()).Burst("BuySparkles",
+                                              myTransform->position() + engine::Vector3(0, 0.9f, 0));
     SetColliderEnabled(false);
     basePoint = engine::Ref<engine::Transform>(home->transform());
     myTransform->SetParent(nullptr, true);

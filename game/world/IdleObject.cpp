@@ -10,6 +10,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/effects/ParticleWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
@@ -145,6 +146,9 @@ engine::Routine IdleObject::Timer() {
 
 void IdleObject::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject()->CompareTag("Player")) return;
+    if (sum > 0.0f)
+        engine::ParticleWorld::Of(*scene()).Burst("CoinBurst",
+                                                  transform()->position() + engine::Vector3(0, 1.0f, 0));
     CoinsManager::AddCoins(sum);
     sum = 0.0f;
     if (engine::Text* label = sum_text.Get()) label->SetText("");

@@ -3,6 +3,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
@@ -52,6 +53,8 @@ void StealObject::Steal() {
     transform()->SetLocalPosition({0, 0, 0});
     transform()->SetRotation(engine::Quaternion(1, 0, 0, 0));
     if (GUI) GUI->SetActive(false);
+    if (engine::Transform* t = transform()->Find("Trail"))
+        if (auto* trail = t->gameObject()->GetComponent<engine::ParticleSystem>()) trail->SetEmitting(true);
 }
 
 }  // namespace game

@@ -28,6 +28,12 @@ void ShowNotice(engine::Scene& scene, const char* notice) {
     NoticeShown().Raise(std::string(notice));
 }
 
+void HideNotice(engine::Scene& scene, const char* notice) {
+    engine::GameObject* canvas = scene.Find("GameCanvas");
+    engine::Transform* t = canvas ? canvas->transform()->Find(notice) : nullptr;
+    if (t) t->gameObject()->SetActive(false);
+}
+
 void CountNotice(const std::string& notice) {
     ++(*g_counts)[notice];
 }

@@ -83,6 +83,13 @@ TEST(CommandLine, ResetOnAFolderInUseIsRefusedAndWipesNothing) {
     Touch(dir.File("analytics.jsonl"), "{}\n");
     GameRun r = RunGame("--headless --mute --frames 2 --reset --data-dir " + dir.path());
     EXPECT_EQ(r.status, 1) << r.err;
+    // Said once: the store's refusal, not printed again by the program.
+    const std::string said = "Another Zorblings process is using the data folder " + dir.path();
+    const size_t first = r.err.find(said);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    if (first != std::string::npos) {
+        EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << r.err;
+    }
     EXPECT_EQ(running.GetInt("Place_0", -1), 1);
     EXPECT_TRUE(fs::exists(dir.File("analytics.jsonl")));
 }
@@ -121,6 +128,7 @@ TEST(CommandLine, BadValuesAndUnwritableFilesAreRefusedOnceWithTheRightStatus) {
     } cases[] = {
         {"--headless --now yesterday", 2, "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\"", true},
         {"--headless --screenshot " + dir.File("shot.png"), 2, "--screenshot needs a window", true},
+        {"--headless --contact-sheet " + dir.File("units.png"), 2, "--contact-sheet needs a window", true},
         {"--headless --frames 2 --record " + nowhere, 1, "cannot write the recording to " + nowhere, false},
         {"--headless --frames 2 --trace " + nowhere, 1, "Cannot write the trace to " + nowhere, false},
         {"--headless --frames 2 --report " + nowhere, 1, "Cannot write the report to " + nowhere, false},

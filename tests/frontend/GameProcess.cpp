@@ -57,12 +57,20 @@ GameRun RunGame(const GameOptions& options) {
     }
 
     auto start = std::chrono::steady_clock::now();
-    bool terminated = false;
+    bool terminated = false, stopped = false, continued = false;
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (options.stallSeconds > 0 && !stopped && elapsed >= options.stallAfterSeconds) {
+            kill(pid, SIGSTOP);
+            stopped = true;
+        }
+        if (stopped && !continued && elapsed >= options.stallAfterSeconds + options.stallSeconds) {
+            kill(pid, SIGCONT);
+            continued = true;
+        }
         if (options.terminateAfterSeconds > 0 && !terminated && elapsed >= options.terminateAfterSeconds) {
             kill(pid, SIGTERM);
             terminated = true;

@@ -18,6 +18,10 @@ struct GameOptions {
     double timeoutSeconds = 30.0;
     // When > 0: SIGTERM is sent this long after the start.
     double terminateAfterSeconds = 0.0;
+    // When stallSeconds > 0: the game is stopped (SIGSTOP) stallAfterSeconds after the start and continued
+    // that long after, a frame as long as a busy machine's.
+    double stallAfterSeconds = 0.0;
+    double stallSeconds = 0.0;
 };
 
 GameRun RunGame(const GameOptions& options);

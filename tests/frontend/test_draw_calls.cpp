@@ -1,21 +1,27 @@
 // How many draw calls a frame takes, on the private Xvfb: one per mesh in each pass however many objects
 // share it, batches split at the instance limit, see-through runs broken only where the mesh changes, and
-// every canvas of a kind in one draw.
+// every canvas of a kind in one draw, and one draw per kind of particle.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "XvfbDisplay.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/backends/sdl/SdlFile.h"
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
+#include "engine/effects/ParticleSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Shapes.h"
 #include "engine/runtime/EngineModule.h"
 #include "support/TestSupport.h"
 
@@ -51,10 +57,14 @@ std::string SceneJson(const Frame& f) {
     char buf[768];
     for (size_t i = 0; i < f.things.size(); ++i) {
         const Thing& t = f.things[i];
+        // "shape:Name" names a shape instead of a primitive.
+        const std::string mesh = t.mesh;
+        const bool shape = mesh.rfind("shape:", 0) == 0;
         std::snprintf(buf, sizeof buf,
                       R"(, {"name": "T%zu", "transform": {"position": [%g, %g, %g], "scale": %g},
-                          "components": [{"type": "MeshRenderer", "mesh": "%s", "material": {"color": "%s"}}]})",
-                      i, t.x, 0.05 + t.scale * 0.5, t.z, t.scale, t.mesh, t.color);
+                          "components": [{"type": "MeshRenderer", "%s": "%s", "material": {"color": "%s"}}]})",
+                      i, t.x, 0.05 + t.scale * 0.5, t.z, t.scale, shape ? "shape" : "mesh",
+                      shape ? mesh.c_str() + 6 : t.mesh, t.color);
         objects += buf;
     }
     for (int i = 0; i < f.worldLabels; ++i) {
@@ -251,4 +261,97 @@ TEST_F(DrawCallTest, TheShadowPassDrawsCoarserMeshesAndTheLowestLevelNoShadowMap
     QualitySettings::SetLevel(QualityLevel::High);
     Draw(frame);
     EXPECT_EQ(renderer->stats().shadowMapSize, 2048);
+}
+
+TEST_F(DrawCallTest, ShapesBatchLikePrimitivesInBothPassesAndAMissingOneDrawsNothing) {
+    REQUIRE_RENDERER();
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("zorb-draw-shapes-" + std::to_string(::getpid()));
+    fs::create_directories(root / "shapes");
+    std::ofstream(root / "shapes" / "Pot.json")
+        << R"({"kind": "lathe", "profile": [[0, -0.5], [0.5, -0.2], [0.4, 0.3], [0, 0.5]]})";
+    std::ofstream(root / "shapes" / "Horn.json")
+        << R"({"kind": "tube", "points": [[0, -0.5, 0, 0.3], [0.2, 0, 0, 0.2], [0, 0.5, 0.2, 0.05]]})";
+    const std::string saved = Resources::ContentRoot();
+    Resources::SetContentRoot(root.string());
+    LogCapture log;
+    const Frame frame{
+        Join(Join(Join(Grid("shape:Pot", 40), Grid("shape:Horn", 40, 0.2f)), Grid("Box", 40, 0.1f)),
+             Grid("shape:Nowhere", 40, 0.3f))};
+    RenderStats s = Draw(frame);
+    EXPECT_EQ(s.instances, 120) << "the forty naming a missing shape draw nothing";
+    EXPECT_EQ(s.shadowCasters, 120);
+    EXPECT_EQ(s.drawCalls, 1 + 3 + 3) << "one draw per mesh and pass";
+    EXPECT_EQ(log.Count(LogLevel::Error, "shapes/Nowhere.json"), 1) << "logged once, not per renderer";
+
+    std::vector<DrawnBatch> batches;
+    renderer->LastFrameBatches(batches);
+    const int pot = Shapes::Find("Pot");
+    int potMain = 0, potShadow = 0;
+    for (const DrawnBatch& b : batches) {
+        if (b.shape != pot) continue;
+        (b.shadowPass ? potShadow : potMain) += static_cast<int>(b.models.size());
+        if (b.shadowPass) {
+            EXPECT_GE(b.level, 1) << "a coarser mesh in the shadow map";
+        }
+    }
+    EXPECT_EQ(potMain, 40);
+    EXPECT_EQ(potShadow, 40);
+    Resources::SetContentRoot(saved);
+    fs::remove_all(root);
+}
+
+TEST_F(DrawCallTest, ABoxCastsItsWholeMeshIntoTheCoarseShadowMap) {
+    REQUIRE_RENDERER();
+    // Boxes have one mesh for every level; the shadow pass asks for a coarse level and must still get it.
+    RenderStats s = Draw({Grid("Box", 1)});
+    ASSERT_EQ(s.shadowCasters, 1);
+    EXPECT_EQ(s.shadowTriangles, static_cast<int>(PrimitiveMesh(PrimitiveType::Box).indices.size() / 3));
+}
+
+TEST_F(DrawCallTest, ParticlesTakeOneDrawPerKindHoweverManySystemsAndNoneAtTheLowestLevel) {
+    REQUIRE_RENDERER();
+    // Five systems of two kinds (one blended, one additive) under the camera, each burst once.
+    std::string objects =
+        R"({"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 40, 0], "rotation": [90, 0, 0]},
+            "components": [{"type": "Camera", "fieldOfView": 60}]})";
+    const char* kinds[] = {"LandDust", "LandDust", "LandDust", "BuySparkles", "BuySparkles"};
+    char buf[256];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(buf, sizeof buf,
+                      R"(, {"name": "P%d", "transform": {"position": [%d, 1, 0]},
+                          "components": [{"type": "ParticleSystem", "kind": "%s"}]})",
+                      i, i * 3 - 6, kinds[i]);
+        objects += buf;
+    }
+    auto frame = [&](bool burst) {
+        std::string error;
+        auto scene = SceneLoader::LoadText(R"({"objects": [)" + objects + "]}", "particles.json", &error);
+        EXPECT_TRUE(scene) << error;
+        if (!scene) return RenderStats{};
+        Scene::SetActive(scene.get());
+        int started = 0;
+        if (burst)
+            for (int i = 0; i < 5; ++i)
+                started += scene->Find("P" + std::to_string(i))->GetComponent<ParticleSystem>()->Play();
+        scene->Step(1.0 / 60);
+        renderer->Render(scene.get(), kWidth, kHeight);
+        window->SwapBuffers();
+        RenderStats s = renderer->stats();
+        EXPECT_EQ(s.particles, started) << "fixture: every particle is in view and alive";
+        Scene::SetActive(nullptr);
+        return s;
+    };
+    const RenderStats none = frame(false);
+    EXPECT_EQ(none.particleDraws, 0);
+    const RenderStats all = frame(true);
+    EXPECT_GT(all.particles, 5);
+    EXPECT_EQ(all.particleDraws, 2);
+    EXPECT_EQ(all.drawCalls, none.drawCalls + 2);
+    EXPECT_EQ(all.triangles, none.triangles + 2 * all.particles);
+
+    QualitySettings::SetLevel(QualityLevel::Lowest);
+    const RenderStats lowest = frame(true);
+    EXPECT_EQ(lowest.particles, 0);
+    EXPECT_EQ(lowest.particleDraws, 0);
 }

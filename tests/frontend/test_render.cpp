@@ -18,6 +18,7 @@
 #include "engine/render/TextLayout.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "support/TestSupport.h"
 
@@ -319,6 +320,27 @@ TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) 
     auto spread = [](const Color& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); };
     EXPECT_LT(spread(disabled.face), spread(normal.face) * 0.6f) << "a disabled button loses its colour";
     EXPECT_LT(disabled.glyphAlpha, normal.glyphAlpha * 0.8f) << "and its label fades";
+
+    // Motion changes what is drawn, the label with its button: half the size, moved right, half as opaque.
+    button->interactable = true;
+    auto* rt = button->GetComponent<RectTransform>();
+    rt->motionScale = 0.5f;
+    rt->motionOffset = Vector2(100, 0);
+    rt->motionAlpha = 0.5f;
+    UiGeometry g;
+    painter.PaintScreen(*scene, g);
+    Painted moved = Inspect(g, {50, 20});
+    EXPECT_NEAR(moved.face.a, normal.face.a * 0.5f, 0.02f);
+    EXPECT_NEAR(moved.glyphAlpha, normal.glyphAlpha * 0.5f, 0.02f);
+    float x = 0.0f;
+    int corners = 0;
+    for (const UiVertex& v : g.vertices)
+        if (v.shape[3] == 0 && std::fabs(v.shape[0] - 50) < 0.01f && std::fabs(v.shape[1] - 20) < 0.01f) {
+            x += v.position[0];
+            ++corners;
+        }
+    ASSERT_GT(corners, 0) << "no face of half the size";
+    EXPECT_NEAR(x / static_cast<float>(corners), 500.0f, 1.0f);
     Scene::SetActive(nullptr);
 }
 

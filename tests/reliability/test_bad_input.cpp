@@ -1,9 +1,11 @@
 // Bad data never crashes the game. Cases whose message and outcome are tested in their own areas are not
 // repeated here: content errors (runtime/test_assets), bad clips (components/test_audio), a "Place_"
 // key of the wrong type (world/test_base), a missing font (frontend/test_pictures).
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Save.h"
 #include "game/world/BuyObject.h"
+#include "game/world/WorldNotices.h"
 
 using namespace engine;
 using game::CoinsManager;
@@ -27,7 +30,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BadSaveTest : public worldtest::WorldTest {};
+class BadSaveTest : public worldtest::WorldTest {
+protected:
+    // The shipped scene's two notices about saving, added to the fixture's canvas.
+    static void AddSavingNotices(Json& scene) {
+        Json& canvas = ObjectAt(scene, "GameCanvas");
+        for (const char* name : {"ProgressNotSaved", "NewerProgressKeptAside"})
+            canvas["children"].push_back(Json{{"name", name}, {"active", false}});
+    }
+};
 
 TEST_F(BadSaveTest, ABalanceThatIsNotANumberStartsFromAHundred) {
     struct Case {
@@ -56,6 +67,82 @@ TEST_F(BadSaveTest, ABalanceThatIsNotANumberStartsFromAHundred) {
         unit->Buy();
         EXPECT_EQ(Save::GetFloat("CoinsCount", -1), 0.0f);
     }
+}
+
+// A file-size limit stands in for a full disk: a write that would grow a file past it fails.
+class FullDisk {
+public:
+    explicit FullDisk(uintmax_t bytes) {
+        _oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit tight = _old;
+        tight.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FullDisk() { Free(); }
+    void Free() {
+        if (_freed) return;
+        _freed = true;
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _oldSignal);
+    }
+
+private:
+    rlimit _old{};
+    void (*_oldSignal)(int) = nullptr;
+    bool _freed = false;
+};
+
+TEST_F(BadSaveTest, AFullDiskShowsThatProgressIsNotSavedUntilWritesWorkAgain) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
+    Start(AddSavingNotices);
+    Run(0.2);
+    EXPECT_FALSE(Shown("GameCanvas/ProgressNotSaved"));
+    LogCapture log;
+    {
+        // The log cannot grow: the purchase's writes fail.
+        std::error_code ec;
+        uintmax_t wal = fs::file_size(dir.File("prefs.db-wal"), ec);
+        FullDisk full(ec ? 0 : wal);
+        game::BuyObject* unit = Offer(0);
+        ASSERT_TRUE(unit);
+        unit->Buy();
+        EXPECT_TRUE(Prefs::Store().SavingFails());
+        Run(5.0);
+        // It stays while saving fails, unlike the notices that hide by themselves.
+        EXPECT_TRUE(Shown("GameCanvas/ProgressNotSaved"));
+        EXPECT_GE(log.Count(LogLevel::Error, "could not save"), 1);
+    }
+    Save::SaveInt("AfterTheDiskFreedUp", 1);
+    Run(0.2);
+    EXPECT_FALSE(Shown("GameCanvas/ProgressNotSaved"));
+    EXPECT_EQ(game::NoticeCounts().at("ProgressNotSaved"), 1);
+    EXPECT_FALSE(Shown("GameCanvas/NewerProgressKeptAside"));
+}
+
+// A store left by a newer version is kept aside (the platform's tests check how) and the player is told
+// once, at the start that found it.
+TEST_F(BadSaveTest, ANewerVersionsProgressKeptAsideIsSaidAtTheStart) {
+    Prefs::Close();  // checkpointed: the whole database is in prefs.db
+    {
+        std::fstream db(dir.File("prefs.db"), std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(db);
+        db.seekp(60);  // the header's user version, big-endian
+        const char version[4] = {0, 0, 0, 9};
+        db.write(version, 4);
+    }
+    ASSERT_TRUE(Prefs::Open(dir.path()));
+    Start(AddSavingNotices);
+    EXPECT_TRUE(Shown("GameCanvas/NewerProgressKeptAside"));
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        kept |= entry.path().filename().string().rfind("prefs.db.newer-v9-", 0) == 0;
+    EXPECT_TRUE(kept);
+
+    Prefs::Close();
+    ASSERT_TRUE(Prefs::Open(dir.path()));
+    Start(AddSavingNotices);
+    EXPECT_FALSE(Shown("GameCanvas/NewerProgressKeptAside"));
 }
 
 std::string ReadAll(const std::string& path) {

@@ -173,6 +173,12 @@ int Sounds(const Played& run, const std::string& name) {
     return run.report["sounds"].value(name, 0);
 }
 
+// Effects started of a kind of particle, as the report counts them.
+int Effects(const Played& run, const std::string& kind) {
+    EXPECT_TRUE(run.report["effects"].contains(kind)) << kind << " is not a kind the scene loaded";
+    return run.report["effects"].value(kind, 0);
+}
+
 json NoPlaceTaken() {
     return json(std::vector<json>(10, nullptr));
 }
@@ -205,6 +211,10 @@ TEST(Replays, BuyTheStarterWalkItHomeAndCollectItsFirstThirtySeconds) {
     EXPECT_NEAR(r["coins"].get<float>(), 100.0f - price + 30.0f * income, income) << r.dump();
     EXPECT_EQ(Sounds(run, "BuySound"), 1);
     EXPECT_EQ(Sounds(run, "CollectSound"), 1) << "one walk-in, one collection";
+    EXPECT_EQ(Effects(run, "BuySparkles"), 1);
+    EXPECT_EQ(Effects(run, "UnitLand"), 1);
+    EXPECT_EQ(Effects(run, "CoinBurst"), 1);
+    EXPECT_EQ(Effects(run, "StealTrail"), 0);
     EXPECT_EQ(r["warnings"], json::array()) << "every press found its button";
     EXPECT_LT(Horizontal(Vec(r["playerPosition"]), scene.Point("OurBase/Places/Place_0")), 1.0f)
         << "the run ends standing in the unit it collected from";
@@ -235,6 +245,9 @@ TEST(Replays, AUnitStolenInAnOpenWindowIsCarriedHomeAndPlaced) {
     EXPECT_EQ(r["carried"], json::array()) << "delivered, not still carried";
     EXPECT_EQ(r["coins"], 100.0) << "a stolen unit costs nothing";
     EXPECT_EQ(Sounds(run, "StealSound"), 1);
+    EXPECT_EQ(Effects(run, "StealTrail"), 1) << "a trail behind the unit while it was carried";
+    EXPECT_EQ(Effects(run, "UnitLand"), 1) << "placed at home";
+    EXPECT_EQ(Effects(run, "BuySparkles"), 0);
     // The press a second before the window: the locked barrier keeps its units from being selected, so
     // there was no button to press.
     ASSERT_EQ(r["warnings"].size(), 1u) << r["warnings"].dump();
@@ -256,6 +269,11 @@ TEST(Replays, ALockThatFindsTheThiefInsideThrowsHimOutAndTheUnitIsLost) {
     const json& r = run.report;
 
     EXPECT_EQ(Sounds(run, "StealSound"), 1) << "the unit was picked up first";
+    EXPECT_EQ(Effects(run, "StealTrail"), 1);
+    EXPECT_EQ(Effects(run, "UnitLand"), 0) << "lost, never placed";
+    // Three bases lock at the start and cycle; MintBase locked twice around the steal, opening between.
+    EXPECT_GE(Effects(run, "LockShimmer"), 3 + 1);
+    EXPECT_GE(Effects(run, "UnlockShimmer"), 3);
     EXPECT_EQ(r["carried"], json::array());
     EXPECT_EQ(r["places"], NoPlaceTaken());
     EXPECT_LT(glm::length(Vec(r["playerPosition"]) - depart), 0.1f) << r.dump();
@@ -435,6 +453,10 @@ TEST(Replays, EveryActionIsHeardAndTheCoinsAndTheRefusalAreShown) {
     EXPECT_EQ(notices.value("CoinsSpent", 0), 1);   // the purchase
     EXPECT_EQ(notices.value("CoinsGained", 0), 2);  // the collection and the sale
     EXPECT_EQ(notices.value("AdvertNotReady", 0), 1);
+    EXPECT_EQ(Effects(run, "BuySparkles"), 1);
+    EXPECT_EQ(Effects(run, "CoinBurst"), 1) << "the collection; a sale bursts no coins";
+    EXPECT_EQ(Effects(run, "JumpPuff"), Sounds(run, "JumpSound"));
+    EXPECT_EQ(Effects(run, "LandDust"), Sounds(run, "LandSound"));
     EXPECT_EQ(run.report["places"], NoPlaceTaken());  // sold
     // The first-time hints, each shown once as its step came, and never again once done.
     for (const char* hint : {"Hint1", "Hint2", "Hint3"}) EXPECT_EQ(notices.value(hint, 0), 1) << hint;
@@ -450,4 +472,6 @@ TEST(Replays, EveryActionIsHeardAndTheCoinsAndTheRefusalAreShown) {
     ASSERT_TRUE(start.ok);
     EXPECT_EQ(start.report["places"][0], 0);
     EXPECT_EQ(Sounds(start, "PopSound"), 0);
+    EXPECT_EQ(Effects(run, "UnitLand"), 1);
+    EXPECT_EQ(Effects(start, "UnitLand"), 0);
 }

@@ -4,14 +4,40 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <cstring>
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/SilentAudioBackend.h"
 #include "engine/core/Log.h"
 
 namespace engine {
+namespace {
+
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL's ALSA driver lets the library print its own lines to standard error (eight of them where there is
+// no sound card) before SDL gives up and says why; we say that once ourselves. The library is the one SDL
+// uses, so its handler is set before SDL opens a device; where there is no ALSA there is nothing to quiet.
+void QuietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (alsa == nullptr) alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa == nullptr) return;
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) setHandler(&IgnoreAlsaMessage);
+    // Kept loaded: closing it could drop the handler with the library.
+}
+#else
+void QuietAlsa() {}
+#endif
+
+}  // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string* error) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = std::string("no audio device (") + SDL_GetError() + ")";
         return nullptr;

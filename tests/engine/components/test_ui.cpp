@@ -3,6 +3,7 @@
 // a cover over the button's right edge and a locked (not interactable) button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Tween.h"
 
 using namespace engine;
 using componenttest::kFrame;
@@ -420,4 +422,86 @@ TEST_F(UiTest, MultiTouchOffIgnoresTheSecondFinger) {
     EXPECT_EQ(Input::FindPointer(1), nullptr);
     EXPECT_TRUE(g_log.empty()) << "the surface never saw finger 1";
     EXPECT_EQ(stick->Direction(), Vector2(0.5f, 0.0f));
+}
+
+TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
+    for (const auto& [name, ease] : EnumNames<Ease>::values) {
+        SCOPED_TRACE(name);
+        EXPECT_FLOAT_EQ(Evaluate(ease, 0.0f), 0.0f);
+        EXPECT_FLOAT_EQ(Evaluate(ease, 1.0f), 1.0f);
+        // Outside the range it holds its ends rather than running on.
+        EXPECT_FLOAT_EQ(Evaluate(ease, -0.5f), 0.0f);
+        EXPECT_FLOAT_EQ(Evaluate(ease, 2.0f), 1.0f);
+        float mid = Evaluate(ease, 0.5f);
+        EXPECT_GT(mid, 0.0f);
+        EXPECT_LT(mid, 1.5f);
+    }
+    // The springy ones pass the end before they settle; the plain ones never do.
+    auto peak = [](Ease e) {
+        float m = 0.0f;
+        for (int i = 0; i <= 100; ++i) m = std::max(m, Evaluate(e, i / 100.0f));
+        return m;
+    };
+    EXPECT_GT(peak(Ease::OutBack), 1.05f);
+    EXPECT_GT(peak(Ease::OutElastic), 1.05f);
+    EXPECT_FLOAT_EQ(peak(Ease::OutCubic), 1.0f);
+    EXPECT_FLOAT_EQ(peak(Ease::InOutSine), 1.0f);
+}
+
+TEST_F(UiTest, HeldButtonShrinksAndSpringsBackWhileItsHitAreaStays) {
+    Load();
+    auto* rt = scene->FindByPath("MainCanvas/Button")->GetComponent<RectTransform>();
+    Button* button = rt->GetComponent<Button>();
+    const Rect laidOut = rt->GetScreenRect();
+    // Near the left edge: inside the laid-out button, outside the shrunk face.
+    const Vector2 edge(laidOut.x + 2.0f, laidOut.center().y);
+    Run({{D(edge.x, edge.y)}});
+    for (int i = 0; i < 6; ++i) scene->Step(kFrame);
+    EXPECT_FLOAT_EQ(rt->motionScale, button->pressedScale);
+    EXPECT_EQ(rt->GetScreenRect(), laidOut);
+    GameObject* hit = EventSystem::current()->RaycastTop(edge);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit == rt->gameObject() || hit->ParentObject() == rt->gameObject()) << hit->name();
+    Run({{U(edge.x, edge.y)}});
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "Button.onClick"), g_log.end());
+    float most = rt->motionScale;
+    for (int i = 0; i < 30; ++i) {
+        scene->Step(kFrame);
+        most = std::max(most, rt->motionScale);
+    }
+    EXPECT_GT(most, 1.0f) << "it springs past its size";
+    EXPECT_FLOAT_EQ(rt->motionScale, 1.0f);
+
+    // A locked button catches the press but does not move.
+    auto* locked = scene->FindByPath("MainCanvas/Locked")->GetComponent<RectTransform>();
+    const Vector2 at = locked->GetScreenRect().center();
+    Run({{D(at.x, at.y)}, {}, {}});
+    EXPECT_FLOAT_EQ(locked->motionScale, 1.0f);
+}
+
+TEST_F(UiTest, MotionTimingsComeFromContentAndABadCurveNamesItsField) {
+    const char* scene = R"({"objects": [{"name": "B", "components": [
+        {"type": "RectTransform"}, {"type": "Button", "pressedScale": 0.8,
+         "pressOut": {"curve": "outElastic", "seconds": 0.5}, "appearScale": 0.6}]}]})";
+    std::string error;
+    auto good = SceneLoader::LoadText(scene, "scenes/Good.json", &error);
+    ASSERT_TRUE(good) << error;
+    Button* b = good->FindByPath("B")->GetComponent<Button>();
+    EXPECT_FLOAT_EQ(b->pressedScale, 0.8f);
+    EXPECT_EQ(b->pressOut.curve, Ease::OutElastic);
+    EXPECT_FLOAT_EQ(b->pressOut.seconds, 0.5f);
+    EXPECT_EQ(b->pressIn.curve, Ease::OutCubic) << "an unset timing keeps its default";
+    // It pops in from the share of its size content gives, each time it shows.
+    auto* rt = b->GetComponent<RectTransform>();
+    b->gameObject()->SetActive(false);
+    b->gameObject()->SetActive(true);
+    EXPECT_FLOAT_EQ(rt->motionScale, 0.6f);
+    for (int i = 0; i < 20; ++i) good->Step(kFrame);
+    EXPECT_FLOAT_EQ(rt->motionScale, 1.0f);
+
+    std::string bad = scene;
+    bad.replace(bad.find("outElastic"), 10, "wobbly");
+    EXPECT_FALSE(SceneLoader::LoadText(bad, "scenes/Bad.json", &error));
+    for (const char* part : {"scenes/Bad.json", "pressOut/curve", "wobbly", "outBack"})
+        EXPECT_NE(error.find(part), std::string::npos) << part << " missing from: " << error;
 }

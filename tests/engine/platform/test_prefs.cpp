@@ -379,11 +379,11 @@ const UnusableCase kUnusableCases[] = {
      [](const TempFolder& dir) {
          MakeWithSql(dir, "CREATE TABLE prefs (key TEXT PRIMARY KEY, value); PRAGMA user_version = 1");
      }},
-    {"newer schema version",
+    {"our table without a schema version",
      [](const TempFolder& dir) {
          MakeWithSql(dir,
                      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
-                     "WITHOUT ROWID; PRAGMA user_version = 2");
+                     "WITHOUT ROWID; INSERT INTO prefs VALUES ('CoinsCount', 2, 5.0)");
      }},
     {"damaged page",
      [](const TempFolder& dir) {
@@ -445,6 +445,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableDatabaseTest, ::testing::ValuesIn(kUnusa
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });
+
+// A newer version's store is no fault: it is kept whole, under a name that says which version wrote it
+// (an update can still read it), with a warning rather than an error.
+TEST_F(PrefsTest, ANewerVersionsStoreIsKeptAsideUnderItsOwnName) {
+    MakeWithSql(
+        dir,
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID; "
+        "CREATE TABLE quests (id, done); INSERT INTO prefs VALUES ('CoinsCount', 2, 5000.0); "
+        "PRAGMA user_version = 7");
+    const std::string original = ReadBytes(dir.File("prefs.db"));
+    ASSERT_TRUE(store.Open(dir.Str()));
+    EXPECT_TRUE(store.Keys().empty());
+
+    std::vector<std::string> kept;
+    for (auto& entry : fs::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("prefs.db.", 0) == 0)
+            kept.push_back(entry.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rfind(dir.File("prefs.db.newer-v7-"), 0), 0u) << kept[0];
+    EXPECT_EQ(ReadBytes(kept[0]), original);
+    EXPECT_EQ(store.NewerStoreKeptAside(), kept[0]);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning,
+                        "newer version of the game (schema version 7); kept it aside as " + kept[0]),
+              1);
+
+    // The fresh store opens plainly the next time, with nothing more kept aside.
+    store.SetInt("fresh", 1);
+    Reopen();
+    EXPECT_EQ(store.GetInt("fresh"), 1);
+    EXPECT_EQ(store.NewerStoreKeptAside(), "");
+}
 
 TEST_F(PrefsTest, DatabasesMovedAsideInTheSameSecondKeepTheirOwnNames) {
     for (int i = 0; i < 3; ++i) {
@@ -532,26 +564,62 @@ TEST_F(PrefsTest, FailedWriteIsLoggedWithTheKeyAndLosesNothing) {
         rlimit tight = limit;
         tight.rlim_cur = 64 * 1024;
         ::setrlimit(RLIMIT_FSIZE, &tight);
+        int result = writer.SavingFails() ? 32 : 0;
         writer.SetString("big", std::string(1 << 20, 'b'));
-        int result = 0;
         if (childLog.Count(LogLevel::Error, "could not save \"big\"") != 1) result |= 2;
         if (writer.GetString("small") != "kept") result |= 4;
         if (writer.HasKey("big")) result |= 8;
+        if (!writer.SavingFails()) result |= 32;
         ::setrlimit(RLIMIT_FSIZE, &limit);
         writer.SetInt("after", 1);  // the store still works once there is room again
         if (childLog.Count(LogLevel::Error) != 1) result |= 16;
+        if (writer.SavingFails()) result |= 64;
         writer.Close();
         ::_exit(result);
     }
     int status = WaitForChild(child);
     ASSERT_TRUE(WIFEXITED(status)) << "child status " << status;
-    // 2: no error naming the key, 4: earlier value lost, 8: failed write visible, 16: later write failed.
+    // 2: no error naming the key, 4: earlier value lost, 8: failed write visible, 16: later write failed,
+    // 32: the failure not reported (or reported before it happened), 64: still reported after a good write.
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     ASSERT_TRUE(store.Open(dir.Str()));
     EXPECT_EQ(store.GetString("small"), "kept");
     EXPECT_FALSE(store.HasKey("big"));
     EXPECT_EQ(store.GetInt("after"), 1);
+}
+
+// A full disk at the start refuses the files SQLite makes beside the store: that is no fault of the store,
+// which stays where it is with everything in it.
+TEST_F(PrefsTest, AFullDiskAtOpenRefusesTheStoreAndMovesNothingAside) {
+    ZORB_SKIP_WITHOUT_PROCESSES();
+    ASSERT_TRUE(store.Open(dir.Str()));
+    store.SetInt("Place_0", 3);
+    store.Close();
+    const std::string original = ReadBytes(dir.File("prefs.db"));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LogCapture childLog;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight{};
+        ::getrlimit(RLIMIT_FSIZE, &tight);
+        tight.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+        PreferencesStore opener;
+        std::string error;
+        int result = opener.Open(dir.Str(), &error) ? 2 : 0;
+        if (error.find("cannot open " + dir.File("prefs.db")) == std::string::npos) result |= 4;
+        ::_exit(result);
+    }
+    int status = WaitForChild(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: opened anyway, 4: the error does not name the store";
+    for (auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos) << entry.path();
+    EXPECT_EQ(ReadBytes(dir.File("prefs.db")), original);
+    ASSERT_TRUE(store.Open(dir.Str()));
+    EXPECT_EQ(store.GetInt("Place_0"), 3);
 }
 
 TEST_F(PrefsTest, ClosedStoreRefusesWritesWithAnErrorAndReadsDefaults) {
