@@ -1,8 +1,9 @@
 // Steady-state frame cost of the user interface, input, animation and audio, and the heap allocations a
 // frame makes. The scene: the Controls fixture (stick, buttons, drag surface) plus 60 labels re-set to the
 // same text every frame, 30 walking animators and 10 sounds, with one finger on the stick and another
-// dragging the camera surface. BM_ParticleStep: every kind of particle the game ships busy at once, and the
-// cost of stepping them a frame.
+// dragging the camera surface. Beside it, the Controls fixture alone with its button pressed over and
+// over, and BM_ParticleStep: every kind of particle the game ships busy at once, and the cost of
+// stepping them a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "engine/platform/Application.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
 
@@ -197,6 +199,51 @@ void BM_ParticleStep(benchmark::State& state) {
     Scene::SetActive(nullptr);
 }
 BENCHMARK(BM_ParticleStep)->Unit(benchmark::kMicrosecond);
+
+// A button pressed and released over and over, so its shrink and spring-back tweens always run: the cost
+// of the motion per frame, and that it allocates nothing.
+void BM_ButtonMotionFrame(benchmark::State& state) {
+    TimeControl::Reset();
+    ProcessState::ResetAll();
+    RegisterEngine();
+    ComponentRegistry::Register<ClickProbe>("ClickProbe");
+    ComponentRegistry::Register<DragProbe>("DragProbe");
+    Resources::SetContentRoot(std::string(ZORB_FIXTURES_DIR) + "/components");
+    Screen::SetSize(800, 600);
+    LogCapture quiet;
+    std::string error;
+    auto scene = SceneLoader::LoadFile("ui/Controls.json", &error);
+    if (!scene) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene::SetActive(scene.get());
+    auto* button = scene->FindByPath("MainCanvas/Button")->GetComponent<RectTransform>();
+    scene->Step(1.0 / 60.0);
+    const Vector2 at = button->GetScreenRect().center();
+    int tick = 0;
+    float moved = 0.0f;
+    auto frame = [&] {
+        // Held for 6 frames, released for 12: past the shrink, in the middle of the spring.
+        if (tick % 18 == 0) InputFeed::PointerDown(2, at);
+        if (tick % 18 == 6) InputFeed::PointerUp(2, at);
+        ++tick;
+        scene->Step(1.0 / 60.0);
+        moved += button->motionScale;
+    };
+    for (int i = 0; i < 120; ++i) frame();
+    long long before = benchsupport::AllocationCount();
+    long frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    benchmark::DoNotOptimize(moved);
+    state.counters["allocs/frame"] =
+        static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(frames);
+    Scene::SetActive(nullptr);
+}
+BENCHMARK(BM_ButtonMotionFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseConveyorLabel(benchmark::State& state) {
     std::vector<TextRun> runs;

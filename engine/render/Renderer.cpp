@@ -177,8 +177,14 @@ void Renderer::EnsureShape(int shape) {
         _meshes.resize(needed);
         _buckets.resize(needed);
     }
-    for (int level = 0; level < kDetailLevels; ++level)
-        Upload(Shapes::Mesh(shape, level), _meshes[static_cast<size_t>(ShapeSlot(shape, level))]);
+    // Room for a scattering of copies at every level up front: a level first drawn in the middle of
+    // play (a prop coming nearer) then finds its bucket ready instead of allocating in that frame.
+    constexpr size_t kCopiesPerLevel = 48;
+    for (int level = 0; level < kDetailLevels; ++level) {
+        const auto slot = static_cast<size_t>(ShapeSlot(shape, level));
+        Upload(Shapes::Mesh(shape, level), _meshes[slot]);
+        _buckets[slot].reserve(kCopiesPerLevel);
+    }
 }
 
 bool Renderer::EnsureShadowMap(int size) {

@@ -2,15 +2,23 @@
 
 namespace engine::shaders {
 
-// Lighting happens in linear light; the result is tone-mapped softly (bright toy colours keep their hue
-// instead of clipping to white) and encoded to sRGB for the 8-bit target.
-#define ZORB_ENCODE                                            \
-    "vec3 Encode(vec3 c) {\n"                                  \
-    "    vec3 over = max(c - 0.8, 0.0);\n"                     \
-    "    c = min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));\n"  \
-    "    vec3 lo = c * 12.92;\n"                               \
-    "    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;\n" \
-    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"      \
+// Lighting happens in linear light; the result is graded for a bright toy look and encoded to sRGB for
+// the 8-bit target. The grade: a little more saturation, then a soft shoulder on the brightest channel
+// (scaling all three alike, so a bright colour keeps its hue instead of bleaching to white), with a
+// touch of the old per-channel roll-off so that the sun's highlights still reach white.
+#define ZORB_ENCODE                                                                      \
+    "vec3 Encode(vec3 c) {\n"                                                            \
+    "    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"                           \
+    "    c = max(mix(vec3(luma), c, 1.18), 0.0);\n"                                      \
+    "    float peak = max(max(c.r, c.g), max(c.b, 1e-5));\n"                             \
+    "    float over = max(peak - 0.78, 0.0);\n"                                          \
+    "    float rolled = min(peak, 0.78) + 0.22 * (1.0 - exp(-over / 0.22));\n"           \
+    "    vec3 kept = c * (rolled / peak);\n"                                             \
+    "    vec3 bleach = min(c, 0.78) + 0.22 * (1.0 - exp(-max(c - 0.78, 0.0) / 0.22));\n" \
+    "    c = mix(kept, bleach, 0.25 * smoothstep(1.0, 3.0, peak));\n"                    \
+    "    vec3 lo = c * 12.92;\n"                                                         \
+    "    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;\n"                           \
+    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"                                \
     "}\n"
 
 const char* const kLitVertex = R"(#version 300 es
@@ -41,10 +49,10 @@ void main() {
     vec3 n = normalize(cof * aNormal + vec3(0.0, 1e-8, 0.0)) * handedness;
     vWorld = world.xyz;
     vNormal = n;
-    // Vertex colours come as sRGB bytes; lighting wants them linear.
-    vec3 lo = aVertexColor.rgb / 12.92;
-    vec3 hi = pow((aVertexColor.rgb + 0.055) / 1.055, vec3(2.4));
-    vColor = aColor * vec4(mix(lo, hi, step(vec3(0.04045), aVertexColor.rgb)), aVertexColor.a);
+    // Vertex colours come as sRGB bytes; lighting wants them linear. A cubic fit of the sRGB curve
+    // (never more than 0.002 off it) spares every vertex a pow.
+    vec3 c = aVertexColor.rgb;
+    vColor = aColor * vec4(c * (c * (c * 0.305306 + 0.682171) + 0.012523), aVertexColor.a);
     vEmissive = aEmissive;
     vShadow = (uShadowMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * world;

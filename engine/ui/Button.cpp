@@ -25,6 +25,16 @@ void Button::OnPointerClick(const PointerEventData& data) {
     if (data.button == PointerButton::Primary) Click();
 }
 
+void Button::OnEnable() {
+    if (appearScale != 1.0f) Pop();
+}
+
+void Button::Pop() {
+    if (isPressed()) return;  // the finger's press wins
+    _scale.Start(appearScale, 1.0f, appear);
+    if (auto* rt = GetComponent<RectTransform>()) rt->motionScale = _scale.Value();
+}
+
 void Button::OnDisable() {
     _pressedBy = 0;
     _scale.Snap(1.0f);

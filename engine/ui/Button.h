@@ -20,15 +20,22 @@ public:
     float pressedScale = 0.9f;                   // the face's size while held, 1 = laid out
     TweenTiming pressIn{Ease::OutCubic, 0.08f};  // shrinking under the finger
     TweenTiming pressOut{Ease::OutBack, 0.3f};   // springing back on release
+    // A button that comes and goes (a contextual action) can pop in: its face grows from this share of
+    // its size each time it shows. 1: it just appears.
+    float appearScale = 1.0f;
+    TweenTiming appear{Ease::OutBack, 0.25f};
 
     // A pointer pressed on the button and not released yet.
     bool isPressed() const { return interactable && _pressedBy != 0; }
     // What a replay or a keyboard shortcut uses: raises onClick when the button could be clicked.
     void Click();
+    // Pops the face in again as when it shows (a button whose action changed under the finger).
+    void Pop();
 
     void OnPointerDown(const PointerEventData& data) override;
     void OnPointerUp(const PointerEventData& data) override;
     void OnPointerClick(const PointerEventData& data) override;
+    void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
@@ -38,6 +45,8 @@ public:
         r.Field("pressedScale", &Button::pressedScale);
         r.Field("pressIn", &Button::pressIn);
         r.Field("pressOut", &Button::pressOut);
+        r.Field("appearScale", &Button::appearScale);
+        r.Field("appear", &Button::appear);
     }
 
 private:

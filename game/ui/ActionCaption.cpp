@@ -2,6 +2,7 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/economy/BigNum.h"
@@ -32,6 +33,7 @@ void ActionCaption::LateUpdate() {
     if (caption == _shown) return;
     _shown = caption;
     if (auto* image = GetComponent<engine::Image>()) image->SetColor(color);
+    if (auto* button = GetComponent<engine::Button>()) button->Pop();  // a new action catches the eye
     if (engine::Transform* label = transform()->Find("Label"))
         if (auto* text = label->gameObject()->GetComponent<engine::Text>()) text->SetText(caption);
 }

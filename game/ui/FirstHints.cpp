@@ -35,7 +35,7 @@ void FirstHints::Show(int step) {
         return;
     }
     if (label) label->SetText(kHints[step]);
-    // The plate slides in afresh with each new hint (the first slides in as it is enabled).
+    // Each hint after the first, which is there from the start, slides in afresh.
     if (step > 0)
         if (auto* slide = GetComponent<NoticeSlide>()) slide->Play();
     CountNotice(std::string("Hint") + std::to_string(step + 1));

@@ -34,7 +34,9 @@ engine::Vector2 NoticeSlide::OffScreen() const {
 void NoticeSlide::OnEnable() {
     const HideTimer* timer = GetComponent<HideTimer>();
     _leaveAt = timer && timer->enabled() ? std::max(timer->time - slideOut.seconds, 0.0f) : -1.0f;
-    Play();
+    _age = 0.0f;
+    _leaving = false;
+    if (slideOnShow) Play();
 }
 
 void NoticeSlide::Play() {

@@ -13,6 +13,8 @@ class NoticeSlide : public engine::Component {
 public:
     engine::TweenTiming slideIn{engine::Ease::OutBack, 0.35f};
     engine::TweenTiming slideOut{engine::Ease::InOutSine, 0.3f};
+    // Off: it is simply there when shown (a plate present from the first frame) and slides only on Play.
+    bool slideOnShow = true;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -29,6 +31,7 @@ public:
     static void Reflect(R& r) {
         r.Field("slideIn", &NoticeSlide::slideIn);
         r.Field("slideOut", &NoticeSlide::slideOut);
+        r.Field("slideOnShow", &NoticeSlide::slideOnShow);
     }
 
 private:

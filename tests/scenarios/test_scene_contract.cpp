@@ -11,6 +11,7 @@
 #include "GameSession.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/QualitySettings.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/LayerMask.h"
@@ -40,6 +41,7 @@
 #include "game/services/Url.h"
 #include "game/world/Barrier.h"
 #include "game/world/Base.h"
+#include "game/world/BlobShadow.h"
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
@@ -346,6 +348,31 @@ TEST_F(SceneContract, EveryUnitModelIsItsOwnAndAnimated) {
             }
     }
     EXPECT_EQ(looks.size(), catalogue->_zorblings.size());
+}
+
+TEST_F(SceneContract, AtTheLowestQualityEveryCharacterStandsOnItsBlobShadow) {
+    // The player, every bot and every unit in view carries one; without the shadow map each shows a
+    // disc just under its feet, on the ground, a pad or the belt.
+    QualitySettings::SetLevel(QualityLevel::Lowest);
+    game.Run(0.2);
+    std::vector<game::BlobShadow*> shadows = game.S().FindObjectsOfType<game::BlobShadow>();
+    std::set<std::string> owners;
+    for (game::BlobShadow* b : shadows) {
+        Transform* owner = b->transform()->parent();
+        ASSERT_TRUE(owner);
+        owners.insert(owner->name());
+        EXPECT_EQ(b->shownLevel(), 0) << owner->name();
+        const float drop = owner->position().y - b->transform()->position().y;
+        EXPECT_GT(drop, -0.1f) << owner->name();
+        EXPECT_LT(drop, 0.1f) << owner->name();
+    }
+    EXPECT_TRUE(owners.count("Player"));
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(owners.count("Bot" + std::to_string(k))) << k;
+    EXPECT_GT(shadows.size(), 10u);
+
+    QualitySettings::SetLevel(QualitySettings::kDefault);
+    game.Run(0.05);
+    for (game::BlobShadow* b : shadows) EXPECT_EQ(b->shownLevel(), -1) << b->transform()->parent()->name();
 }
 
 }  // namespace

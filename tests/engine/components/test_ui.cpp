@@ -479,10 +479,10 @@ TEST_F(UiTest, HeldButtonShrinksAndSpringsBackWhileItsHitAreaStays) {
     EXPECT_FLOAT_EQ(locked->motionScale, 1.0f);
 }
 
-TEST_F(UiTest, PressTimingsComeFromContentAndABadCurveNamesItsField) {
+TEST_F(UiTest, MotionTimingsComeFromContentAndABadCurveNamesItsField) {
     const char* scene = R"({"objects": [{"name": "B", "components": [
         {"type": "RectTransform"}, {"type": "Button", "pressedScale": 0.8,
-         "pressOut": {"curve": "outElastic", "seconds": 0.5}}]}]})";
+         "pressOut": {"curve": "outElastic", "seconds": 0.5}, "appearScale": 0.6}]}]})";
     std::string error;
     auto good = SceneLoader::LoadText(scene, "scenes/Good.json", &error);
     ASSERT_TRUE(good) << error;
@@ -491,6 +491,13 @@ TEST_F(UiTest, PressTimingsComeFromContentAndABadCurveNamesItsField) {
     EXPECT_EQ(b->pressOut.curve, Ease::OutElastic);
     EXPECT_FLOAT_EQ(b->pressOut.seconds, 0.5f);
     EXPECT_EQ(b->pressIn.curve, Ease::OutCubic) << "an unset timing keeps its default";
+    // It pops in from the share of its size content gives, each time it shows.
+    auto* rt = b->GetComponent<RectTransform>();
+    b->gameObject()->SetActive(false);
+    b->gameObject()->SetActive(true);
+    EXPECT_FLOAT_EQ(rt->motionScale, 0.6f);
+    for (int i = 0; i < 20; ++i) good->Step(kFrame);
+    EXPECT_FLOAT_EQ(rt->motionScale, 1.0f);
 
     std::string bad = scene;
     bad.replace(bad.find("outElastic"), 10, "wobbly");

@@ -7,6 +7,7 @@
 #include "engine/core/QualitySettings.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
@@ -138,6 +139,9 @@ TEST_F(BlobShadowTest, UnitsAndThePlayerAreNotGround) {
     capsule->radius = 0.5f;
     capsule->center = Vector3(0, 1, 0);
     At({0, 2.3f, 0});
+    RaycastHit hit;  // what a ray on every layer would have stopped at
+    ASSERT_TRUE(Physics::Raycast({0, 2.8f, 0}, {0, -1, 0}, hit, 10.0f));
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
     EXPECT_NEAR(Where().y, shadow->lift, 1e-4f);
 }
 
