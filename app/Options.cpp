@@ -49,7 +49,9 @@ const char* Usage() {
            "FILE]\n"
            "                 [--now \"YYYY-MM-DD HH:MM:SS\"] [--reset] [--mute] [--scene FILE] [--content "
            "DIR]\n"
-           "                 [--scale S] [--safe-area LEFT,TOP,RIGHT,BOTTOM]\n";
+           "                 [--scale S] [--safe-area LEFT,TOP,RIGHT,BOTTOM]\n"
+           "       zorblings --contact-sheet FILE [--content DIR]   (every unit and skin model, in one "
+           "PNG)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -139,6 +141,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.report)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--contact-sheet") {
+            if (!value(o.contactSheet)) return std::nullopt;
         } else if (a == "--now") {
             if (!value(o.now)) return std::nullopt;
             engine::LocalDateTime start;
@@ -162,6 +166,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     // Nothing is drawn headless: a screenshot asked for there would silently never be written.
     if (o.headless && !o.screenshot.empty()) {
         error = "--screenshot needs a window; it cannot be used with --headless";
+        return std::nullopt;
+    }
+    if (o.headless && !o.contactSheet.empty()) {
+        error = "--contact-sheet needs a window; it cannot be used with --headless";
         return std::nullopt;
     }
     return o;

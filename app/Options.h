@@ -20,6 +20,7 @@ struct Options {
     std::optional<double> seconds;
     std::optional<int> frames;
     std::string replay, record, trace, report, screenshot, now;
+    std::string contactSheet;  // draws the models into this PNG instead of playing
     std::string scene = "scenes/Game.json";
     std::string contentDir;
     bool reset = false;

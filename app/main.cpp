@@ -7,6 +7,7 @@
 // program again, entered through zorb_main.
 #include <cstdio>
 
+#include "app/ContactSheet.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/WindowedRunner.h"
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
 #if defined(ZORB_WINDOW_MODULE)
             status = 1;  // handed to the module above
 #else
+            if (!options.contactSheet.empty()) {
+                status = app::RunContactSheet(options);
+                engine::Prefs::Close();
+                return;
+            }
             status = app::RunWindowed(options, [] {
                 engine::Prefs::Close();
                 // In a page the program ends here but the page stays: what the game saved last goes back

@@ -9,6 +9,7 @@
 // "CPU" is the main thread's time; "Time" adds waiting for the (software) GPU at the swap.
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -712,6 +715,87 @@ void BM_RenderFrame(benchmark::State& state) {
     Scene::SetActive(nullptr);
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Four hundred models' worth of shapes (a lathe, a tube, a blob and a ground grid) and a hundred
+// primitives, at the default level: once every shape is uploaded a frame allocates nothing and each
+// shape level takes one draw per pass.
+void BM_ShapesFrame(benchmark::State& state) {
+    RegisterEngine();
+    GlWindow gl;
+    if (!gl.Open(state, "")) return;
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("zorb-bench-shapes-" + std::to_string(::getpid()));
+    fs::create_directories(root / "shapes");
+    std::ofstream(root / "shapes" / "Pot.json")
+        << R"({"kind": "lathe", "profile": [[0, 0], [0.4, 0.1], [0.5, 0.5], [0.3, 0.9], [0, 1]], "segments": 24})";
+    std::ofstream(root / "shapes" / "Tail.json")
+        << R"({"kind": "tube", "points": [[0, 0, 0, 0.1], [0.3, 0.4, 0, 0.08], [0.3, 0.8, 0.3, 0.04]], "sides": 10})";
+    std::ofstream(root / "shapes" / "Body.json")
+        << R"({"kind": "blob", "parts": [[0, 0.5, 0, 0.5, 0.45, 0.4], [0, 0.45, 0.4, 0.2, 0.15, 0.2],
+              [0.3, 0.6, 0.2, 0.12, 0.12, 0.12]], "blend": 0.15, "resolution": 28})";
+    std::ofstream(root / "shapes" / "Ground.json")
+        << R"({"kind": "grid", "size": [60, 60], "cells": [60, 60]})";
+    const std::string saved = Resources::ContentRoot();
+    Resources::SetContentRoot(root.string());
+    std::string objects =
+        R"({"name": "Sun", "transform": {"rotation": [50, 30, 0]}, "components": [{"type": "Light"}]},
+           {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 14, -22], "rotation": [32, 0, 0]},
+            "components": [{"type": "Camera", "fieldOfView": 60}]},
+           {"name": "Ground", "components": [{"type": "MeshRenderer", "shape": "Ground", "material": {"color": "#8fd16b"}}]})";
+    const char* kinds[] = {"Pot", "Tail", "Body"};
+    char buf[512];
+    for (int i = 0; i < 500; ++i) {
+        const float x = static_cast<float>(i % 25) * 1.6f - 19.0f,
+                    z = static_cast<float>(i / 25) * 1.6f - 14.0f;
+        if (i % 5 == 4)
+            std::snprintf(buf, sizeof buf,
+                          R"(, {"name": "P%d", "transform": {"position": [%g, 0.5, %g], "scale": 0.6},
+                              "components": [{"type": "MeshRenderer", "mesh": "Sphere"}]})",
+                          i, x, z);
+        else
+            std::snprintf(buf, sizeof buf,
+                          R"(, {"name": "S%d", "transform": {"position": [%g, 0, %g], "scale": 0.8},
+                              "components": [{"type": "MeshRenderer", "shape": "%s"}]})",
+                          i, x, z, kinds[i % 3]);
+        objects += buf;
+    }
+    std::string error;
+    auto scene = SceneLoader::LoadText(R"({"objects": [)" + objects + "]}", "bench-shapes.json", &error);
+    if (!scene) {
+        state.SkipWithError(error.c_str());
+        Resources::SetContentRoot(saved);
+        return;
+    }
+    QualitySettings::SetLevel(QualitySettings::kDefault);
+    Scene::SetActive(scene.get());
+    scene->Step(1.0 / 60);
+    for (int i = 0; i < 5; ++i) {
+        gl.renderer->Render(scene.get(), gl.width, gl.height);
+        gl.window->SwapBuffers();
+    }
+    long long allocations = 0, frames = 0;
+    for (auto _ : state) {
+        const long long before = benchsupport::AllocationCount();
+        gl.renderer->Render(scene.get(), gl.width, gl.height);
+        allocations += benchsupport::AllocationCount() - before;
+        gl.window->SwapBuffers();
+        ++frames;
+    }
+    const RenderStats& s = gl.renderer->stats();
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["triangles"] = s.triangles;
+    state.counters["shadow_triangles"] = s.shadowTriangles;
+    state.counters["drawing_allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max(1LL, frames));
+    state.counters["target_drawing_allocs_per_frame"] = 0;
+    ReportTarget(state, gl);
+    scene.reset();
+    Scene::SetActive(nullptr);
+    Resources::SetContentRoot(saved);
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ShapesFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Our own share of that frame's CPU work, without GL: laying out and building the geometry of the 40
 // labels and the screen canvas (the software GL driver's vertex work dominates the frame above).

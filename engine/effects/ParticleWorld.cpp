@@ -38,6 +38,8 @@ int ParticleWorld::Burst(std::string_view kind, const Vector3& position, const V
     if (!pool.loaded) return 0;
     const float scale = QualitySettings::current().particles;
     if (!(scale > 0.0f)) return 0;
+    // At least one at any level that has effects; a kind made for streams (burst 0) bursts nothing.
+    if (pool.kind.burst <= 0) return 0;
     const int count = std::max(1, static_cast<int>(std::lround(static_cast<float>(pool.kind.burst) * scale)));
     ++pool.effects;
     return Spawn(pool, count, position, area, rotation);

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace engine {
 namespace {
@@ -28,6 +30,21 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> Files::ListFolder(const std::string& path, std::string* error) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+    }
+    if (ec) {
+        if (error) *error = "cannot list the folder (" + ec.message() + ")";
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::optional<std::string> Files::ReadRegular(const std::string& path, std::string* error,
                                               std::uintmax_t limit) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -17,6 +18,9 @@ public:
     // "larger than N bytes") otherwise; *error does not name the path, so callers say it their way.
     static std::optional<std::string> ReadRegular(const std::string& path, std::string* error,
                                                   std::uintmax_t limit = kDefaultReadLimit);
+
+    // The names of the regular files in a folder, sorted; nullopt with *error set when it cannot be read.
+    static std::optional<std::vector<std::string>> ListFolder(const std::string& path, std::string* error);
 
     // Appends to a file, creating it, without following a symbolic link at its name: a link placed
     // there to point elsewhere is refused rather than written through.

@@ -662,7 +662,7 @@ Rgba BlobColour(const Blob& blob, const Vector3& p) {
         d.push_back(EllipsoidDistance(p, part));
         nearest = std::min(nearest, d.back());
     }
-    const float width = std::max(blob.blend * 0.5f, 1e-3f);
+    const float width = std::max(blob.blend * 0.25f, 1e-3f);
     float sum = 0;
     Vector4 acc(0.0f);
     for (size_t i = 0; i < d.size(); ++i) {
@@ -791,7 +791,9 @@ MeshData BuildBlob(const Blob& blob, int level) {
 // --- grid ---
 
 MeshData BuildGrid(const Grid& g, int level) {
-    const int step = 1 << level;
+    // Colours baked per vertex (ambient occlusion, paths) would blur away on a coarser grid however flat
+    // it is, so a coloured grid keeps every cell at every level.
+    const int step = g.colors.empty() ? 1 << level : 1;
     auto samples = [&](int cells) {
         std::vector<int> out;
         for (int i = 0; i < cells; i += step) out.push_back(i);
@@ -976,13 +978,6 @@ int Shapes::Find(const std::string& name) {
         t.byKey[key] = -1;
         return -1;
     }
-}
-
-int Shapes::Add(const std::string& name, const Json& description) {
-    Table& t = TheTable();
-    const std::string key = "\n" + name;
-    if (auto it = t.byKey.find(key); it != t.byKey.end()) return it->second;
-    return AddEntry(key, name, name, Parse(description, name));
 }
 
 int Shapes::Count() {

@@ -128,6 +128,7 @@ TEST(CommandLine, BadValuesAndUnwritableFilesAreRefusedOnceWithTheRightStatus) {
     } cases[] = {
         {"--headless --now yesterday", 2, "--now takes \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\"", true},
         {"--headless --screenshot " + dir.File("shot.png"), 2, "--screenshot needs a window", true},
+        {"--headless --contact-sheet " + dir.File("units.png"), 2, "--contact-sheet needs a window", true},
         {"--headless --frames 2 --record " + nowhere, 1, "cannot write the recording to " + nowhere, false},
         {"--headless --frames 2 --trace " + nowhere, 1, "Cannot write the trace to " + nowhere, false},
         {"--headless --frames 2 --report " + nowhere, 1, "Cannot write the report to " + nowhere, false},

@@ -12,6 +12,7 @@
 
 #include "GameProcess.h"
 #include "XvfbDisplay.h"
+#include "app/ContactSheet.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Screen.h"
@@ -200,6 +201,80 @@ TEST(Pictures, ScreenCanvasButtonAndTextAreWhereTheLayoutPutsThem) {
     EXPECT_GT(png.Count(coins, gold), 60) << "the tagged run in its own colour";
     Rect belowCoins{coins.x, coins.y - 80, coins.width, 60};
     EXPECT_EQ(png.Count(belowCoins, gold), 0);
+}
+
+TEST(Pictures, TheContactSheetDrawsEveryUnitAndSkinInColourAndInBlack) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    const std::string content = dir.File("content");
+    std::filesystem::create_directories(content + "/prefabs");
+    std::filesystem::create_directories(content + "/shapes");
+    auto write = [&](const std::string& file, const std::string& text) {
+        std::ofstream(content + "/" + file) << text;
+    };
+    // A wide red slab, a tall thin shape, and a skin with a missing shape beside a box; Bot is no model.
+    write("prefabs/UnitSlab.json", R"({"name": "Slab", "transform": {"scale": [1, 0.3, 1]},
+        "components": [{"type": "MeshRenderer", "mesh": "Box", "material": {"color": "#e02020"}}]})");
+    write("prefabs/UnitStalk.json", R"({"name": "Stalk",
+        "components": [{"type": "MeshRenderer", "shape": "Stalk", "material": {"color": "#20c040"}}]})");
+    write("shapes/Stalk.json",
+          R"({"kind": "lathe", "profile": [[0, 0], [0.1, 0.05], [0.08, 1.0], [0, 1.05]]})");
+    write("prefabs/SkinOdd.json", R"({"name": "Odd", "children": [
+        {"name": "Gone", "components": [{"type": "MeshRenderer", "shape": "Gone"}]},
+        {"name": "Block", "components": [{"type": "MeshRenderer", "mesh": "Box"}]}]})");
+    write("prefabs/Bot.json",
+          R"({"name": "Bot", "components": [{"type": "MeshRenderer", "mesh": "Sphere"}]})");
+    const std::string file = dir.File("units.png");
+    GameOptions o;
+    o.args = {"--contact-sheet", file, "--content", content, "--mute", "--data-dir", dir.File("data")};
+    GameRun run = RunGame(o);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("shapes/Gone.json"), std::string::npos) << "the missing shape is named";
+    Png png = LoadPng(file);
+    const int cell = app::kContactSheetCell, gap = app::kContactSheetGap;
+    ASSERT_EQ(png.width, 2 * 4 * cell + 3 * gap) << "two cards to a row";
+    ASSERT_EQ(png.height, 2 * cell + 3 * gap) << "three models: two rows";
+
+    // The box around a cell's pixels that pass a test (cards counted from the top-left).
+    struct Box {
+        int n = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        int width() const { return x1 - x0 + 1; }
+        int height() const { return y1 - y0 + 1; }
+    };
+    auto scan = [&](int card, int view, auto pass) {
+        Box b;
+        const int left = gap + (card % 2) * (4 * cell + gap) + view * cell,
+                  top = gap + (card / 2) * (cell + gap);
+        for (int y = top; y < top + cell; ++y)
+            for (int x = left; x < left + cell; ++x) {
+                const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * static_cast<size_t>(png.width) +
+                                             static_cast<size_t>(x)) *
+                                            3];
+                if (!pass(p[0], p[1], p[2])) continue;
+                ++b.n;
+                b.x0 = std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x);
+                b.y0 = std::min(b.y0, y);
+                b.y1 = std::max(b.y1, y);
+            }
+        return b;
+    };
+    auto black = [](int r, int g, int b) { return r < 24 && g < 24 && b < 24; };
+    auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    auto red = [](int r, int g, int b) { return r > 80 && r > g + 50 && r > b + 50; };
+    auto green = [](int r, int g, int b) { return g > 90 && g > r + 40 && g > b + 30; };
+    // Units first, by name, then skins: Slab, Stalk, Odd.
+    EXPECT_GT(scan(0, 0, red).n, 2000) << "the slab in colour";
+    EXPECT_EQ(scan(0, 2, red).n, 0) << "and not in black";
+    for (int view : {2, 3}) {
+        SCOPED_TRACE(view);
+        const Box slab = scan(0, view, black), stalk = scan(1, view, black), odd = scan(2, view, black);
+        EXPECT_GT(slab.width(), slab.height()) << "the slab is wide";
+        EXPECT_GT(stalk.height(), 3 * stalk.width()) << "the stalk is tall and thin";
+        EXPECT_GT(odd.n, 2000) << "the skin's box is there without its missing shape";
+        EXPECT_GT(scan(1, view, light).n, cell * cell / 2) << "on a light ground";
+    }
+    EXPECT_GT(scan(1, 0, green).n, 300) << "the shape in its colour";
 }
 
 TEST(Program, WithoutADisplayItSaysSoOnOneLineAndExits3) {

@@ -220,3 +220,35 @@ TEST(Shapes, FoundByNameOnceAndAMissingOrBadFileIsLoggedAndGivesNone) {
     Resources::SetContentRoot(saved);
     fs::remove_all(root);
 }
+
+TEST(Shapes, AGridCoarsensByItsHeightsButNeverBlursItsColours) {
+    Json hills = {{"kind", "grid"}, {"size", {8, 8}}, {"cells", {8, 8}}};
+    Json heights = Json::array(), colours = Json::array();
+    for (int z = 0; z <= 8; ++z)
+        for (int x = 0; x <= 8; ++x) {
+            heights.push_back(0.3 * std::sin(x * 0.7) * std::cos(z * 0.5));
+            colours.push_back((x + z) % 2 ? "ffffff" : "202020");
+        }
+    hills["heights"] = heights;
+    const MeshData fine = BuildShape(hills, "g", 0), coarse = BuildShape(hills, "g", kDetailLevels - 1);
+    EXPECT_EQ(fine.vertices.size(), 81u);
+    EXPECT_LT(coarse.vertices.size(), fine.vertices.size());
+    EXPECT_EQ(fine.error, 0.0f);
+    EXPECT_GT(coarse.error, 0.05f) << "the hills it flattens";
+    EXPECT_LE(coarse.error, 0.6f) << "no more than their whole height";
+    hills["colors"] = colours;
+    for (int level = 0; level < kDetailLevels; ++level)
+        EXPECT_EQ(BuildShape(hills, "g", level).vertices.size(), 81u) << level;
+}
+
+TEST(Shapes, ABlobTooFineForSixteenBitIndicesIsBuiltCoarserInstead) {
+    // Eight separate balls at the corners of a cube: at 128 cells across, about 100k surface vertices.
+    Json parts = Json::array();
+    for (int i = 0; i < 8; ++i)
+        parts.push_back({i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5, 0.45, 0.45, 0.45});
+    const Json fine = {{"kind", "blob"}, {"parts", parts}, {"blend", 0}, {"resolution", 128}};
+    const MeshData m = BuildShape(fine, "b", 0);
+    EXPECT_GT(m.vertices.size(), 40000u) << "coarsened no more than it must";
+    EXPECT_LE(m.vertices.size(), 65535u);
+    EXPECT_EQ(OpenEdges(m), 0);
+}

@@ -105,6 +105,7 @@ TEST_F(ParticlesTest, AStreamStartsItsRateWhileEmittingAndCountsAsOneEffect) {
     ParticleSystem* s = System(*scene, "S");
     for (int i = 0; i < 30; ++i) scene->Step(1.0 / 60);
     EXPECT_EQ(world.alive(), 0) << "not emitting yet";
+    EXPECT_EQ(s->Play(), 0) << "a kind with no burst count only streams";
     s->SetEmitting(true);
     s->SetEmitting(true);
     for (int i = 0; i < 60; ++i) scene->Step(1.0 / 60);
