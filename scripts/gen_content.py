@@ -1537,7 +1537,6 @@ def shape_part(name, shape_name, pos, scale, color, rot=None, shininess=0.2, emi
 
 
 def define_world_shapes():
-    greens = ["#3fae5a", "#5fd16b", "#4cc36b", "#8be05a"]
     shape("TreeTrunk", {"kind": "lathe", "profile": [[0.34, 0], [0.24, 0.25], [0.18, 1.0], [0.14, 1.7], [0, 1.75]],
                         "segments": 10, "smooth": True, "colors": ["#7a4f2c", "#9a6a3e", "#a87646", "#b08050",
                                                                    "#b08050"]})
@@ -1587,7 +1586,6 @@ def define_world_shapes():
             d = math.hypot(ix / n - 0.5, iz / n - 0.5) * 2
             cols.append("ffffff%02x" % int(round(255 * (1 - smoothstep(0.25, 1.0, d)))))
     shape("BlobShadow", {"kind": "grid", "size": [1, 1], "cells": [n, n], "colors": cols})
-    return greens
 
 
 def tree_model(kind, height, crown):
@@ -1610,7 +1608,7 @@ def flower_model(kind, color):
 def lamp_model():
     return [shape_part("Post", "LampPost", (0, 0, 0), 1, "#30344a", shininess=0.5),
             shape_part("Arm", "LampArm", (0, 2.2, 0), 1, "#30344a", shininess=0.5, shadows=False),
-            shape_part("Globe", "LampGlobe", (0.55, 1.72, 0), 1, "#fff3cf", shininess=0.6, emissive="#b08030")]
+            shape_part("Globe", "LampGlobe", (0.55, 1.72, 0), 1, "#fffaf0", shininess=0.6, emissive="#ffd98a")]
 
 
 def keep_out(objects):
