@@ -1249,7 +1249,8 @@ def enemy_base(name, center, yaw, color, spot_units):
     barrier = obj("Barrier", comps=[
         trigger_box((9.6, 3.0, 7.4), (0, 1.5, 0)),
         {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
-        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
+        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5)), sound("Block", "Lock")] + spots
+        + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
     pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
     theme = BASE_THEMES[name]
     sign = world_canvas("Sign", 4.3, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],
