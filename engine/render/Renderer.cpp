@@ -542,7 +542,9 @@ void Renderer::DrawInstances(const std::vector<Range>& ranges) {
 
 void Renderer::DrawSky(const Environment& env, const Matrix4& viewProjection, const Vector3& sunDirection,
                        const Vector3& sunColor) {
-    glDisable(GL_DEPTH_TEST);
+    // The triangle lies on the far plane: the depth test keeps it behind whatever was drawn.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -678,9 +680,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (camera) {
-        DrawSky(env, viewProjection, sunDirection, sunColor);
-    } else {
+    if (!camera) {
         // No camera: a level view of the sky, so the window is never a black hole.
         Matrix4 level = glm::perspectiveLH_NO(60.0f * math::Deg2Rad,
                                               static_cast<float>(windowWidth) / windowHeight, 0.1f, 10.0f);
@@ -716,6 +716,12 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         DrawInstances(_opaqueRanges);
+        // The sky after the opaque things, at the far plane: only the pixels they left uncovered pay for
+        // its gradient and clouds. See-through things blend over it afterwards.
+        DrawSky(env, viewProjection, sunDirection, sunColor);
+        glUseProgram(_programs.lit);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
 
         if (!_transparentRanges.empty()) {
             glEnable(GL_BLEND);
