@@ -44,7 +44,7 @@ uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vEmissive;
+flat out vec4 vEmissive;  // one value a part: flat spares the interpolation
 out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -72,7 +72,7 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vEmissive;
+flat in vec4 vEmissive;
 in vec3 vShadow;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -158,19 +158,23 @@ precision mediump float;
 void main() {}
 )";
 
+// The view ray from the near to the far plane is linear across the screen, so it is found at the
+// corners and interpolated: each pixel only normalises it.
 const char* const kSkyVertex = R"(#version 300 es
-out vec2 vClip;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vClip = p;
+    vec4 nearPoint = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec2 vClip;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
@@ -212,9 +216,7 @@ vec3 Clouds(vec3 colour, vec3 dir) {
     return mix(colour, cloud, cover * 0.92);
 }
 void main() {
-    vec4 nearPoint = uInverseViewProjection * vec4(vClip, -1.0, 1.0);
-    vec4 farPoint = uInverseViewProjection * vec4(vClip, 1.0, 1.0);
-    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    vec3 dir = normalize(vRay);
     vec3 colour;
     if (dir.y >= 0.0) {
         colour = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.55));
