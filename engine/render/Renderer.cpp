@@ -484,12 +484,25 @@ void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& 
 }
 
 void Renderer::FlushBuckets(std::vector<Range>& ranges) {
-    // Boxes last: the ground, the paths and the big walls are boxes.
+    // Meshes in the order of their nearest instance, so that the big things that most others stand in
+    // front of (the ground grid, walls: their keys count their size) come last. On ties, boxes last.
     const int slots = static_cast<int>(_buckets.size());
+    _bucketOrder.clear();
     for (int k = 0; k < slots; ++k) {
         const int m = (k + kDetailLevels) % slots;
         auto& bucket = _buckets[static_cast<size_t>(m)];
+        if (bucket.empty()) continue;
         std::sort(bucket.begin(), bucket.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        _bucketOrder.push_back(m);
+    }
+    auto rank = [&](int m) { return (m - kDetailLevels + slots) % slots; };
+    std::sort(_bucketOrder.begin(), _bucketOrder.end(), [&](int a, int b) {
+        const float ka = _buckets[static_cast<size_t>(a)].front().key;
+        const float kb = _buckets[static_cast<size_t>(b)].front().key;
+        return ka != kb ? ka < kb : rank(a) < rank(b);
+    });
+    for (const int m : _bucketOrder) {
+        auto& bucket = _buckets[static_cast<size_t>(m)];
         for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
             size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
             ranges.push_back({m, _instances.size(), n});
