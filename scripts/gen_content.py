@@ -287,13 +287,20 @@ def unit_model(i):
                         color="#5a8a2a")
         leaf = shaped("Leaf", shape_blob("UnitTobiniLeaf", [(0.1, 0.0, 0, 0.12, 0.04, 0.065)], resolution=14),
                       (0.04, 0.9, -0.06), "#6fd34a", rot=(0, 0, 25))
+        arm = [(0, 0, 0, 0.065), (-0.09, -0.05, 0.03, 0.06), (-0.13, -0.13, 0.07, 0.055)]
+        arms = [obj("ArmL", pos=(-0.5, 0.36, 0.04), children=[
+                    shaped("Limb", shape_tube("UnitTobiniArmL", arm), color="#3fbf4f")]),
+                obj("ArmR", pos=(0.5, 0.36, 0.04), children=[
+                    shaped("Limb", shape_tube("UnitTobiniArmR", mirror_x(arm)), color="#3fbf4f")])]
         body = obj("Body", children=[shaped("Rind", body_shape, color="#ffffff", shininess=0.45)] + stripes + seeds
-                   + [sprout, leaf, smile(0.3, 0.49, width=0.2)] + eyes(0.46, 0.45, spread=0.17, size=0.19)
+                   + arms + [sprout, leaf, smile(0.3, 0.49, width=0.2)] + eyes(0.46, 0.45, spread=0.17, size=0.19)
                    + cheeks(0.34, 0.47, spread=0.31))
         return [body] + feet("#ffb347", spread=0.2), [
             squash("Body", 0.07, 1.4),
             swing("Body", (0, 0, 1), 3, 0.7),
             swing("Body/Leaf", (0, 1, 0), 18, 1.4),
+            swing("Body/ArmL", (0, 0, 1), 22, 1.4),
+            swing("Body/ArmR", (0, 0, 1), 22, 1.4, 180),
         ], "Body"
     if i == 1:  # Quib: a tall, leaning bean-shaped sprite with a curled feeler and stubby arms
         blob = shape_blob("UnitQuibBody", [(0, 0.33, 0, 0.3, 0.33, 0.27), (0.03, 0.72, 0, 0.22, 0.3, 0.2),
@@ -447,7 +454,8 @@ def unit_model(i):
         body = obj("Body", children=[
             shaped("Drop", drop, color="#ffffff", shininess=0.55),
             shaped("Stem", stem, color="#6b8a2a"),
-            obj("Leaf", pos=(0.01, 1.0, 0), children=[shaped("Blade", leaf, rot=(0, 0, 20), color="#3fbf4f")]),
+            obj("Leaf", pos=(0.01, 1.0, 0), children=[shaped("Blade", leaf, rot=(0, 0, 20), scale=(1.5, 1.5, 1.5),
+                                                          color="#3fbf4f")]),
             smile(0.22, 0.39, width=0.16),
         ] + eyes(0.36, 0.37, spread=0.14, size=0.17) + cheeks(0.27, 0.38, spread=0.26))
         return [body] + feet("#c0392b", spread=0.15, size=0.2), [
@@ -1529,7 +1537,6 @@ def shape_part(name, shape_name, pos, scale, color, rot=None, shininess=0.2, emi
 
 
 def define_world_shapes():
-    greens = ["#3fae5a", "#5fd16b", "#4cc36b", "#8be05a"]
     shape("TreeTrunk", {"kind": "lathe", "profile": [[0.34, 0], [0.24, 0.25], [0.18, 1.0], [0.14, 1.7], [0, 1.75]],
                         "segments": 10, "smooth": True, "colors": ["#7a4f2c", "#9a6a3e", "#a87646", "#b08050",
                                                                    "#b08050"]})
@@ -1579,7 +1586,6 @@ def define_world_shapes():
             d = math.hypot(ix / n - 0.5, iz / n - 0.5) * 2
             cols.append("ffffff%02x" % int(round(255 * (1 - smoothstep(0.25, 1.0, d)))))
     shape("BlobShadow", {"kind": "grid", "size": [1, 1], "cells": [n, n], "colors": cols})
-    return greens
 
 
 def tree_model(kind, height, crown):
@@ -1602,7 +1608,7 @@ def flower_model(kind, color):
 def lamp_model():
     return [shape_part("Post", "LampPost", (0, 0, 0), 1, "#30344a", shininess=0.5),
             shape_part("Arm", "LampArm", (0, 2.2, 0), 1, "#30344a", shininess=0.5, shadows=False),
-            shape_part("Globe", "LampGlobe", (0.55, 1.72, 0), 1, "#fff3cf", shininess=0.6, emissive="#b08030")]
+            shape_part("Globe", "LampGlobe", (0.55, 1.72, 0), 1, "#fffaf0", shininess=0.6, emissive="#ffd98a")]
 
 
 def keep_out(objects):

@@ -56,6 +56,11 @@ void Face::Start() {
     _untilBlink = Draw() * std::max(blinkMin, blinkMax);
 }
 
+void Face::Squint(float seconds) {
+    _squintAge = 0.0f;
+    _squintSeconds = std::max(seconds, 1e-3f);
+}
+
 bool Face::TargetPoint(engine::Vector3* point) const {
     engine::Transform* t = target.Get();
     if (!t || !t->gameObject()->activeInHierarchy()) return false;
@@ -104,6 +109,16 @@ void Face::Update() {
     float shut =
         _blinkAge >= 0.0f ? std::sin(engine::math::kPi * std::min(1.0f, _blinkAge / blinkSeconds)) : 0.0f;
     _openness = 1.0f - (1.0f - closed) * shut;
+    if (_squintAge >= 0.0f) {
+        _squintAge += dt;
+        float u = _squintAge / _squintSeconds;
+        if (u >= 1.0f) {
+            _squintAge = -1.0f;
+        } else {
+            float amount = std::min({1.0f, u * 5.0f, (1.0f - u) * 5.0f});
+            _openness = std::min(_openness, 1.0f - (1.0f - squint) * amount);
+        }
+    }
 
     engine::Vector3 point;
     _looking = TargetPoint(&point);

@@ -1,8 +1,9 @@
 #pragma once
-// A creature's eyes come alive: they blink at irregular intervals (now and then twice in a row) and turn
-// toward the player while the player is near and in front. Only the eyes move, never a part the animator
-// or the game logic reads. Sits on a model's root; the eyes are its children, each an eye white whose
-// pupil is a child in front of it along +z, so turning the eye moves the pupil.
+// A creature's eyes come alive: they blink at irregular intervals (now and then twice in a row), turn
+// toward the player while the player is near and in front, and narrow into a happy squint on a hop. Only the
+// eyes move, never a part the animator or the game logic reads. Sits on a model's root; the eyes are its
+// children, each an eye white whose pupil is a child in front of it along +z, so turning the eye moves the
+// pupil.
 #include <cstdint>
 #include <vector>
 
@@ -24,10 +25,14 @@ public:
     float blinkMax = 5.0f;                  // and at most
     float blinkSeconds = 0.16f;             // one blink, shut and open again
     float closed = 0.1f;                    // an eye's height when shut, as a share of its own
+    float squint = 0.45f;                   // and when squinting with joy
     int seed = 0;                           // 0: from where the face first stands
 
     void Start() override;
     void Update() override;
+
+    // Narrows the eyes happily for a while (easing in and out), over any blink.
+    void Squint(float seconds);
 
     // 1 open, `closed` shut.
     float Openness() const { return _openness; }
@@ -46,6 +51,7 @@ public:
         r.Field("blinkMax", &Face::blinkMax);
         r.Field("blinkSeconds", &Face::blinkSeconds);
         r.Field("closed", &Face::closed);
+        r.Field("squint", &Face::squint);
         r.Field("seed", &Face::seed);
     }
 
@@ -67,6 +73,8 @@ private:
     float _untilBlink = 0.0f;
     float _blinkAge = -1.0f;  // negative: open
     float _openness = 1.0f;
+    float _squintAge = -1.0f;  // negative: not squinting
+    float _squintSeconds = 0.0f;
     int _blinks = 0;
     bool _looking = false;
 };

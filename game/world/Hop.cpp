@@ -5,6 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/Transform.h"
+#include "game/world/Face.h"
 
 namespace game {
 
@@ -48,6 +49,7 @@ void Hop::Play() {
     }
     _age = 0.0f;
     ++_plays;
+    if (Face* face = GetComponent<Face>()) face->Squint(seconds);
 }
 
 void Hop::Rest() {

@@ -1,7 +1,8 @@
 #pragma once
 // A happy hop: the body crouches, springs up stretched, lands squashed and settles, keeping its volume
 // (the two other axes thin as it stretches). Played when a unit lands on its place and when its coins
-// are collected. It moves only its body, a visual child, never the unit's root or its colliders.
+// are collected. It moves only its body, a visual child, never the unit's root or its colliders. A face
+// on the same object squints with joy while it hops.
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"

@@ -14,6 +14,7 @@
 #include "engine/core/QualitySettings.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
@@ -373,6 +374,27 @@ TEST_F(SceneContract, AtTheLowestQualityEveryCharacterStandsOnItsBlobShadow) {
     QualitySettings::SetLevel(QualitySettings::kDefault);
     game.Run(0.05);
     for (game::BlobShadow* b : shadows) EXPECT_EQ(b->shownLevel(), -1) << b->transform()->parent()->name();
+}
+
+TEST_F(SceneContract, DecorationsCollideWithNothing) {
+    // The scattered props and the bases' awnings, boards and posts are only looks: a collider among them
+    // would stop the player, the bots or a unit, or catch the interaction ray.
+    int decorations = 0;
+    for (const char* path :
+         {"World/Props", "OurBase/Look", "MintBase/Look", "BerryBase/Look", "SkyBase/Look"}) {
+        GameObject* root = game.Find(path);
+        ASSERT_TRUE(root) << path;
+        Walk(root, [&](GameObject* go) {
+            ++decorations;
+            EXPECT_FALSE(go->GetComponent<Collider>()) << go->name() << " under " << path;
+        });
+    }
+    EXPECT_GT(decorations, 100);
+    // The ground's look is a grid of its own; the box under it still collides on the ground layer.
+    EXPECT_TRUE(game.Find("World/Ground")->GetComponent<BoxCollider>());
+    EXPECT_FALSE(game.Find("World/Ground")->GetComponent<MeshRenderer>());
+    ASSERT_TRUE(game.Find("World/GroundLook"));
+    EXPECT_EQ(game.Find("World/GroundLook")->GetComponent<MeshRenderer>()->shape, "Ground");
 }
 
 }  // namespace

@@ -87,13 +87,17 @@ TEST(CastInGame, AUnitHopsWhenItLandsOnItsPlaceAndWhenItsCoinsAreCollected) {
     const Vector3 spot = placed->transform()->position();
     Transform* rig = hop->body.Get();
     const float rest = rig->localPosition().y;
-    float lift = 0.0f;
+    auto* face = hop->GetComponent<game::Face>();
+    ASSERT_TRUE(face);
+    float lift = 0.0f, narrowest = 1.0f;
     for (int f = 0; f < 60; ++f) {
         game.Frame();
         lift = std::max(lift, rig->localPosition().y - rest);
+        narrowest = std::min(narrowest, face->Openness());
         ASSERT_EQ(placed->transform()->position(), spot) << "only the model moves";
     }
     EXPECT_GT(lift, 0.2f);
+    EXPECT_LE(narrowest, face->squint + 1e-3f) << "squints with joy as it hops";
     EXPECT_FALSE(hop->Playing());
 
     game.Run(3.0);
