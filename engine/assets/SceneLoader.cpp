@@ -16,8 +16,9 @@ public:
     struct PendingFields {
         Component* component;
         const ComponentType* type;
-        Json json;
+        const Json* json;  // inside the document's tree, which outlives the pending list
         std::string path;
+        bool isOverride;  // an override entry also carries the "path" of its target
     };
 
     struct Document {
@@ -223,7 +224,7 @@ private:
                     if (!cj["enabled"].is_boolean()) Fail(doc, cpath + "/enabled", "expected a boolean");
                     c->SetEnabled(cj["enabled"].get<bool>());
                 }
-                doc.pending.push_back({c, type, cj, cpath});
+                doc.pending.push_back({c, type, &cj, std::move(cpath), false});
             }
         }
         if (j.contains("overrides")) {
@@ -251,9 +252,7 @@ private:
                     }
                 }
                 if (!found) Fail(doc, opath, "\"" + target->gameObject()->name() + "\" has no " + typeName);
-                Json fields = oj;
-                fields.erase("path");
-                doc.pending.push_back({found, type, fields, opath});
+                doc.pending.push_back({found, type, &oj, std::move(opath), true});
             }
         }
         if (j.contains("children")) {
@@ -267,7 +266,7 @@ private:
 
     void LoadPendingFields(Document& doc) {
         LoadContext ctx = Context(doc);
-        for (auto& p : doc.pending) p.type->load(p.json, *p.component, ctx, p.path);
+        for (auto& p : doc.pending) p.type->load(*p.json, *p.component, ctx, p.path, p.isOverride);
         doc.pending.clear();
     }
 
