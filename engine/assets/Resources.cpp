@@ -41,11 +41,61 @@ std::optional<std::string> Resources::ReadContentFile(const std::string& relativ
     return text;
 }
 
+namespace {
+bool Separates(char c) {
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':';
+}
+bool IsJsonSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+}  // namespace
+
+std::string SqueezeJson(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        char c = *p;
+        if (IsJsonSpace(c)) {
+            const char* q = p;
+            while (q < end && IsJsonSpace(*q)) ++q;
+            // Kept where it alone stands between two tokens, so "[1 2]" does not turn into "[12]"; and at
+            // the start, where a byte-order mark is allowed only as the very first thing.
+            if (out.empty() || (q < end && !Separates(out.back()) && !Separates(*q))) out += ' ';
+            p = q;
+            continue;
+        }
+        if (c != '"') {
+            out += c;
+            ++p;
+            continue;
+        }
+        // A string, copied as it is up to its closing quote (escapes included); an unclosed one runs to
+        // the end and fails to parse as before.
+        const char* q = p + 1;
+        while (q < end && *q != '"') q += *q == '\\' && q + 1 < end ? 2 : 1;
+        if (q < end) ++q;
+        out.append(p, q);
+        p = q;
+    }
+    return out;
+}
+
+Json ParseContentJson(const std::string& text) {
+    try {
+        return Json::parse(SqueezeJson(text));
+    } catch (const Json::exception&) {
+        // The error names a line and column, which only the text as written has.
+        return Json::parse(text);
+    }
+}
+
 std::optional<Json> Resources::ReadJson(const std::string& relative, std::string* error) {
     auto text = ReadContentFile(relative, error);
     if (!text) return std::nullopt;
     try {
-        return Json::parse(*text);
+        return ParseContentJson(*text);
     } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
         if (error) *error = relative + ": not valid JSON: " + e.what();
         return std::nullopt;

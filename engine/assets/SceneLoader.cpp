@@ -322,7 +322,7 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
                                              std::string* error) {
     Json json;
     try {
-        json = Json::parse(text);
+        json = ParseContentJson(text);
     } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
         SetError(error, fileLabel + ": not valid JSON: " + e.what());
         return nullptr;

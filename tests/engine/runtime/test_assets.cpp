@@ -1,6 +1,8 @@
 // Scene and prefab files, reflection, Instantiate's reference remapping, content errors, resources.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -219,4 +221,52 @@ TEST_F(AssetsTest, ResourcesLoadByPathWithDefaultsAndErrors) {
     ASSERT_TRUE(names);
     EXPECT_EQ(names->text, "line one\nline two\n");
     EXPECT_EQ(names->name, "Names");
+}
+
+// Content is parsed after dropping its indentation: every text must read as the same value, or fail with
+// the same message (positions of the text as written), as it does unsqueezed.
+TEST(ContentJson, SqueezedTextParsesAsWritten) {
+    auto expectSame = [](const std::string& text, const std::string& label) {
+        Json want;
+        std::string wantError;
+        try {
+            want = Json::parse(text);
+        } catch (const Json::exception& e) {
+            wantError = e.what();
+        }
+        try {
+            Json got = ParseContentJson(text);
+            EXPECT_TRUE(wantError.empty()) << label << " parsed, but as written it fails: " << wantError;
+            EXPECT_EQ(got, want) << label;
+        } catch (const Json::exception& e) {
+            EXPECT_EQ(e.what(), wantError) << label;
+        }
+    };
+    const char* cases[] = {
+        "{\n  \"a\" : [ 1 ,\t2 ],\r\n  \"b\": { }\n}\n",
+        "[1 2]",          // tokens only whitespace separates must not merge into 12
+        "[true false]",   // nor into one word
+        "[\"a\" \"b\"]",  // nor strings into one token
+        "{\"k\": \"  spaced \\\" \\\\\" , \"t\": \"\\t\"}",  // escapes, and whitespace inside strings
+        "[-1, 2.5e3,  -0]",
+        "  \xEF\xBB\xBF{}",  // a byte-order mark is allowed only as the very first thing
+        "\xEF\xBB\xBF {\"x\": 1}",
+        "{\"open\": \"no end",
+        "{\n  \"a\": 1,\n  \"b\": [1,\n  2,,\n]}",  // the error names line 3
+        "[1, 1e400]",
+        "   ",
+        "",
+    };
+    for (const char* c : cases) expectSame(c, std::string("case ") + c);
+
+    namespace fs = std::filesystem;
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Resources::ContentRoot())) {
+        if (entry.path().extension() != ".json") continue;
+        auto text = Resources::ReadContentFile(fs::relative(entry.path(), Resources::ContentRoot()).string());
+        ASSERT_TRUE(text) << entry.path();
+        expectSame(*text, entry.path().string());
+        ++files;
+    }
+    EXPECT_GT(files, 20);  // the shipped content was found
 }
