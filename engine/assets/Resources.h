@@ -13,12 +13,8 @@ namespace engine {
 
 bool ParseHexColor(const std::string& s, Color& c);
 
-// Content is pretty-printed, and more than half of it is indentation that the JSON reader goes through a
-// character at a time. This drops whitespace outside strings, except a space that alone separates two
-// tokens, so a text parses to the same value (or fails) as before.
-std::string SqueezeJson(const std::string& text);
-// Parses content text, squeezed first; throws Json::exception as Json::parse does, with the error's line
-// and column those of the text as given.
+// Parses content text to the value Json::parse gives, faster for plain JSON; throws Json::exception as
+// Json::parse does.
 Json ParseContentJson(const std::string& text);
 
 class Resources {
