@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "engine/platform/Files.h"
 
@@ -55,7 +56,8 @@ namespace {
 // whole text, so odd input and error messages behave exactly as they always did.
 class PlainJsonReader {
 public:
-    explicit PlainJsonReader(const std::string& text) : _p(text.data()), _end(text.data() + text.size()) {}
+    explicit PlainJsonReader(const std::string& text)
+        : _p(text.data()), _end(text.data() + text.size()), _scratch(kMaxDepth + 1) {}
 
     std::optional<Json> Read() {
         // strtod reads the C locale's decimal point; the library's parser adapts to another one.
@@ -144,12 +146,15 @@ private:
         if (depth > kMaxDepth) return false;
         ++_p;  // [
         out = Json::array();
-        auto& items = out.get_ref<Json::array_t&>();
         SkipSpace();
         if (_p < _end && *_p == ']') {
             ++_p;
             return true;
         }
+        // Items gather in a list kept per depth and move into an array of their exact size: most arrays
+        // are three numbers, which growing one item at a time would allocate three times.
+        std::vector<Json>& items = _scratch[static_cast<size_t>(depth)];
+        items.clear();
         for (;;) {
             items.emplace_back();
             if (!Value(items.back(), depth)) return false;
@@ -157,6 +162,10 @@ private:
             if (_p == _end) return false;
             if (*_p == ']') {
                 ++_p;
+                auto& array = out.get_ref<Json::array_t&>();
+                array.reserve(items.size());
+                for (auto& item : items) array.push_back(std::move(item));
+                items.clear();
                 return true;
             }
             if (*_p != ',') return false;
@@ -248,6 +257,7 @@ private:
     const char* _p;
     const char* _end;
     bool _pointIsDot = true;
+    std::vector<std::vector<Json>> _scratch;
 };
 
 }  // namespace
