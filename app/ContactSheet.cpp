@@ -124,7 +124,8 @@ void Frame(engine::Scene& scene, engine::Camera& camera, const engine::Vector3& 
 void Blacken(engine::Scene& scene) {
     if (auto* set = engine::RenderSet::Of(&scene))
         for (engine::MeshRenderer* r : set->meshRenderers) {
-            r->material.color = engine::Color(0, 0, 0, r->material.color.a);
+            // Opaque too: a see-through part (a bubble, a glass helmet) is part of the outline.
+            r->material.color = engine::Color(0, 0, 0, 1);
             r->material.emissive = engine::Color(0, 0, 0, 1);
             r->material.shininess = 0;
         }

@@ -88,17 +88,25 @@ function(zorb_web_page target)
   set(shell "${CMAKE_SOURCE_DIR}/web/shell.html")
   find_program(ZORB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${linked}")
-  # The content goes in as /content (the page passes --content /content), named relative to the build
-  # folder, where the link runs: the packer writes what it is given into its output, and an absolute name
-  # would make each checkout's page differ and show where it was built.
+  # The content goes in as /content (the page passes --content /content), compacted (web/stage_content.py)
+  # and named relative to the build folder, where the link runs: the packer writes what it is given into
+  # its output, and an absolute name would make each checkout's page differ and show where it was built.
   # This emscripten fails to minify its own .html output, hence MINIFY_HTML=0.
-  file(RELATIVE_PATH content_rel "${CMAKE_BINARY_DIR}" "${ZORB_CONTENT_DIR}")
+  file(GLOB_RECURSE content CONFIGURE_DEPENDS "${ZORB_CONTENT_DIR}/*")
+  set(staged "${CMAKE_BINARY_DIR}/page-content")
+  add_custom_command(OUTPUT "${staged}.stamp"
+    COMMAND "${ZORB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/stage_content.py" "${ZORB_CONTENT_DIR}" "${staged}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${staged}.stamp"
+    DEPENDS ${content} "${CMAKE_SOURCE_DIR}/web/stage_content.py"
+    COMMENT "Compacting the content for the page" VERBATIM)
+  add_custom_target(${target}_content DEPENDS "${staged}.stamp")
+  add_dependencies(${target} ${target}_content)
+  file(RELATIVE_PATH content_rel "${CMAKE_BINARY_DIR}" "${staged}")
   # Only a browser loads it: none of the code for other hosts; and the smaller allocator, the download
   # being what a phone waits for.
   target_link_options(${target} PRIVATE -sENVIRONMENT=web -sMALLOC=emmalloc -sMINIFY_HTML=0
     "SHELL:--shell-file ${shell}"
     "SHELL:--preload-file ${content_rel}@/content")
-  file(GLOB_RECURSE content CONFIGURE_DEPENDS "${ZORB_CONTENT_DIR}/*")
   # The renderer's font, cut down to the characters the game can show (most of the font is scripts it
   # never writes), where the engine looks first: a copy in the content folder.
   if(ZORB_FONT_FILE)
@@ -123,7 +131,7 @@ function(zorb_web_page target)
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${font_rel}@/content/fonts/DejaVuSans.ttf")
     list(APPEND content "${font}")
   endif()
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${shell}" ${content})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${shell}" "${staged}.stamp" ${content})
 
   # The icons, drawn from a unit of the game, and the served site: versioned names, the manifest, the
   # service worker and the compressed copies (web/package.py).

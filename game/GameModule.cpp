@@ -36,8 +36,10 @@
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
 #include "game/world/Conveyor.h"
+#include "game/world/Face.h"
 #include "game/world/HideTimer.h"
 #include "game/world/HoldButton.h"
+#include "game/world/Hop.h"
 #include "game/world/IdleObject.h"
 #include "game/world/IncomeChanger.h"
 #include "game/world/Interact.h"
@@ -96,6 +98,9 @@ void RegisterGame() {
     ComponentRegistry::Register<LookAt>("LookAt");
     ComponentRegistry::Register<HideTimer>("HideTimer");
     ComponentRegistry::Register<HoldButton>("HoldButton");
+    // the cast's faces and hops
+    ComponentRegistry::Register<Face>("Face");
+    ComponentRegistry::Register<Hop>("Hop");
     // services
     ComponentRegistry::Register<Ads>("Ads");
     ComponentRegistry::Register<AnalyticsSDK>("AnalyticsSDK");

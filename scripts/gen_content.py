@@ -156,309 +156,628 @@ def sound(name, clip):
 
 
 # ---------------------------------------------------------------------------------------------------------
-# Unit models. Every model faces +z with its feet at the origin and fits in a 1.4 m box; its root carries
-# the animator, and the parts the idle motion moves are named.
+# The cast's shapes: procedural meshes written to content/shapes/ (see the engine's shape loader). Each
+# builder records its shape and returns its name; a model part names it.
+
+CAST_SHAPES = {}
+
+
+def shape_lathe(name, profile, segments=20, smooth=True, scale=None, colors=None):
+    s = {"kind": "lathe", "profile": [r(p) for p in profile], "segments": segments, "smooth": smooth}
+    if scale is not None:
+        s["scale"] = r(scale)
+    if colors is not None:
+        assert len(colors) == len(profile), name
+        s["colors"] = colors
+    CAST_SHAPES[name] = s
+    return name
+
+
+def shape_tube(name, points, sides=8, caps=True):
+    CAST_SHAPES[name] = {"kind": "tube", "points": [r(p) for p in points], "sides": sides, "caps": caps}
+    return name
+
+
+def shape_blob(name, parts, blend=0.12, resolution=20, colors=None):
+    s = {"kind": "blob", "parts": [r(p) for p in parts], "blend": blend, "resolution": resolution}
+    if colors is not None:
+        assert len(colors) == len(parts), name
+        s["colors"] = colors
+    CAST_SHAPES[name] = s
+    return name
+
+
+def shaped(name, shape, pos=(0, 0, 0), color="#ffffff", rot=None, scale=None, shininess=0.3, emissive=None,
+           children=None, shadows=True):
+    c = {"type": "MeshRenderer", "shape": shape, "material": mat(color, shininess, emissive)}
+    if not shadows:
+        c["castShadows"] = False
+    return obj(name, pos=pos, rot=rot, scale=scale, comps=[c], children=children)
+
+
+def mirror_x(points):
+    return [(-p[0],) + tuple(p[1:]) for p in points]
+
+
+def sphere_profile(radius, y0=0.0, n=9):
+    """A lathe profile for a ball of `radius` centred at y0, bottom to top."""
+    return [(radius * math.sin(math.pi * k / (n - 1)), y0 - radius * math.cos(math.pi * k / (n - 1)))
+            for k in range(n)]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Unit models. Every model faces +z with its feet at the origin and fits in a 1.4 m box (|x|, |z| <= 0.7,
+# 0 <= y <= 1.4); the world places them by it. The prefab's root carries the animator, the face and the
+# hop; everything visible hangs under "Rig", the part the hop moves, pivoted at the feet, so squash and
+# stretch keep the feet on the ground. The parts the idle motion moves are named.
 
 EYE_W, PUPIL = "#ffffff", "#2b2440"
+SMILE = shape_tube("CastSmile", [(-0.5, 0.06, -0.04, 0.1), (-0.25, -0.12, 0.02, 0.11), (0, -0.18, 0.04, 0.12),
+                                 (0.25, -0.12, 0.02, 0.11), (0.5, 0.06, -0.04, 0.1)], sides=6)
 
 
-def eyes(y, z, spread=0.17, size=0.2, parent_scale=1.0):
-    s = size / parent_scale
+def eyes(y, z, spread=0.17, size=0.2, look=0.0):
+    """Two eyes: a white, a pupil in front of it and a glint. The face component blinks them (their height)
+    and turns them toward the player. `look` tilts them outward (degrees) for a wide-set stare."""
     out = []
-    for side, x in (("L", -spread), ("R", spread)):
-        out.append(part("Eye" + side, "Sphere", (x / parent_scale, y / parent_scale, z / parent_scale),
-                        (s, s, s * 0.7), EYE_W, shininess=0.7,
-                        children=[part("Pupil", "Sphere", (0, 0.05, 0.38), (0.5, 0.5, 0.5), PUPIL,
-                                       shininess=0.9)]))
+    for side, x, yaw in (("L", -spread, -look), ("R", spread, look)):
+        out.append(part("Eye" + side, "Sphere", (x, y, z), (size, size * 1.08, size * 0.7), EYE_W, shininess=0.7,
+                        rot=(0, yaw, 0) if look else None,
+                        children=[part("Pupil", "Sphere", (0, 0.02, 0.36), (0.52, 0.56, 0.42), PUPIL, shininess=0.9,
+                                       children=[part("Glint", "Sphere", (0.26, 0.3, 0.42), (0.34, 0.34, 0.2),
+                                                      "#ffffff", emissive="#ffffff", shadows=False)])]))
     return out
 
 
 def smile(y, z, width=0.16, color="#7a2a3a"):
-    return part("Mouth", "Capsule", (0, y, z), (width, 0.03, 0.03), color, rot=(0, 0, 90))
+    return shaped("Mouth", SMILE, (0, y, z), color, scale=(width, width, width), shadows=False)
 
 
-def cheeks(y, z, spread=0.26, color="#ff8fa8"):
-    return [part("Cheek" + s, "Sphere", (x, y, z), (0.1, 0.06, 0.04), color, shininess=0.1)
+def cheeks(y, z, spread=0.26, color="#ff8fa8", size=0.1):
+    return [part("Cheek" + s, "Sphere", (x, y, z), (size, size * 0.6, size * 0.4), color, shininess=0.1,
+                 shadows=False) for s, x in (("L", -spread), ("R", spread))]
+
+
+def feet(color, spread=0.18, z=0.05, size=0.24):
+    return [part("Foot" + s, "Sphere", (x, size * 0.25, z), (size, size * 0.5, size * 1.25), color)
             for s, x in (("L", -spread), ("R", spread))]
 
 
-def feet(color, spread=0.18, z=0.05):
-    return [part("Foot" + s, "Sphere", (x, 0.06, z), (0.24, 0.12, 0.3), color)
-            for s, x in (("L", -spread), ("R", spread))]
+def squash(part_path, amplitude, frequency, phase=0):
+    m = {"part": part_path, "kind": "squash", "axis": [0, 1, 0], "amplitude": amplitude, "frequency": frequency}
+    if phase:
+        m["phase"] = phase
+    return m
+
+
+def swing(part_path, axis, amplitude, frequency, phase=0):
+    m = {"part": part_path, "kind": "swing", "axis": list(axis), "amplitude": amplitude, "frequency": frequency}
+    if phase:
+        m["phase"] = phase
+    return m
+
+
+def bob(part_path, amplitude, frequency, phase=0):
+    m = {"part": part_path, "kind": "bob", "axis": [0, 1, 0], "amplitude": amplitude, "frequency": frequency}
+    if phase:
+        m["phase"] = phase
+    return m
 
 
 def unit_model(i):
-    """(children, idle motions) of unit i. Motions name the parts they move."""
-    if i == 0:  # Tobini Melonini: a round watermelon with a slice-red crown of seeds
-        body = obj("Body", pos=(0, 0.5, 0), children=[
-            part("Rind", "Sphere", (0, 0, 0), (0.95, 0.9, 0.95), "#3fbf4f", shininess=0.5),
-            part("StripeA", "Sphere", (0, 0, 0), (0.97, 0.88, 0.3), "#23913a", shininess=0.5),
-            part("StripeB", "Sphere", (0, 0, 0), (0.3, 0.88, 0.97), "#23913a", shininess=0.5),
-            part("Flesh", "Cylinder", (0, 0.4, 0), (0.62, 0.05, 0.62), "#ff5470", shininess=0.4),
-            part("SeedA", "Sphere", (-0.12, 0.46, 0.1), (0.07, 0.04, 0.1), "#2b2440"),
-            part("SeedB", "Sphere", (0.14, 0.46, -0.06), (0.07, 0.04, 0.1), "#2b2440"),
-            part("SeedC", "Sphere", (0.02, 0.46, -0.18), (0.07, 0.04, 0.1), "#2b2440"),
-            smile(-0.08, 0.46),
-        ] + eyes(0.1, 0.38) + cheeks(-0.02, 0.42))
-        return [body] + feet("#ffb347"), [
-            {"part": "Body", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.06, "frequency": 1.4},
-            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.04, "frequency": 1.4, "phase": 90},
-        ]
-    if i == 1:  # Quib: a tall, leaning teal sprite with a feeler on top and little arms
-        body = obj("Body", pos=(0, 0.15, 0), children=[
-            part("Torso", "Capsule", (0, 0.5, 0), (0.42, 0.34, 0.36), "#4fd1c5", rot=(0, 0, 8), shininess=0.5),
-            part("Top", "Capsule", (-0.06, 0.98, 0), (0.3, 0.14, 0.28), "#38b2a6", rot=(0, 0, 25)),
-            part("Feeler", "Cylinder", (-0.12, 1.12, 0), (0.08, 0.06, 0.08), "#ff6fb5", rot=(0, 0, 30)),
-            part("Tip", "Sphere", (0.03, 0.05, 0), (0.12, 0.1, 0.12), "#2c7a73"),
-            part("ArmL", "Capsule", (-0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#38b2a6", rot=(0, 0, -40)),
-            part("ArmR", "Capsule", (0.26, 0.45, 0.05), (0.08, 0.14, 0.08), "#38b2a6", rot=(0, 0, 40)),
-            smile(0.5, 0.18),
-        ] + eyes(0.72, 0.16, spread=0.1, size=0.16))
-        return [body] + feet("#2c7a73", spread=0.12), [
-            {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 9, "frequency": 0.9},
-            {"part": "Body/ArmL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 30, "frequency": 1.8},
-            {"part": "Body/ArmR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 30, "frequency": 1.8,
-             "phase": 180},
-        ]
-    if i == 2:  # Ommel: a plump lilac puff with a frilled collar and a red cap
-        frill = [part("Frill%d" % k, "Sphere",
-                      (0.46 * math.cos(k * math.pi / 4), 0.02, 0.46 * math.sin(k * math.pi / 4)),
-                      (0.26, 0.2, 0.26), "#e6d6ff") for k in range(8)]
-        body = obj("Body", pos=(0, 0.4, 0), children=[
-            part("Puff", "Sphere", (0, 0, 0), (1.0, 0.72, 1.0), "#c3a2ff", shininess=0.35),
-        ] + frill + [
-            part("Hat", "Sphere", (0, 0.38, 0), (0.36, 0.26, 0.36), "#ff4b3e", shininess=0.6),
-            part("HatLeaf", "Cone", (0, 0.53, 0), (0.12, 0.1, 0.12), "#3fbf4f"),
-            smile(-0.06, 0.47),
-        ] + eyes(0.12, 0.42) + cheeks(0.0, 0.46, color="#ff9d6c"))
+    """(children under the rig, idle motions, the part the greeting wiggles) of unit i. Motions name their
+    parts from the rig."""
+    if i == 0:  # Tobini Melonini: a round melon with its top sliced off, pink inside, and a curly sprout
+        rind = ["#2a8a3a", "#37a846", "#3fbf4f", "#46c957", "#3fbf4f", "#3aae4a", "#e9ffd6", "#ff6f86", "#ff5470"]
+        body_shape = shape_lathe("UnitTobiniBody", [(0, 0.03), (0.3, 0.05), (0.48, 0.2), (0.53, 0.4), (0.51, 0.58),
+                                                   (0.44, 0.72), (0.4, 0.76), (0.26, 0.79), (0, 0.8)],
+                                 segments=24, colors=rind)
+        stripes = []
+        for k, a in enumerate((40, 140, 220, 320, 90, 270)):
+            s, c = math.sin(math.radians(a)), math.cos(math.radians(a))
+            pts = [(rr * s * 1.01, y, rr * c * 1.01, 0.03) for rr, y in ((0.34, 0.07), (0.49, 0.2), (0.535, 0.4),
+                                                                          (0.515, 0.58), (0.44, 0.72))]
+            stripes.append(shaped("Stripe%d" % k, shape_tube("UnitTobiniStripe%d" % k, pts, sides=5), color="#1f7a30",
+                                  shadows=False))
+        seeds = [part("Seed%d" % k, "Sphere", (x, 0.795, z), (0.05, 0.02, 0.08), "#2b2440", shadows=False,
+                      rot=(0, a, 0)) for k, (x, z, a) in enumerate(((-0.12, 0.06, 20), (0.13, -0.04, -30),
+                                                                     (0.0, -0.16, 60), (0.06, 0.14, -10)))]
+        sprout = shaped("Sprout", shape_tube("UnitTobiniSprout", [(0, 0.78, -0.05, 0.03), (0.02, 0.9, -0.06, 0.026),
+                                                                 (0.1, 0.97, -0.04, 0.022), (0.16, 0.93, -0.02, 0.018)]),
+                        color="#5a8a2a")
+        leaf = shaped("Leaf", shape_blob("UnitTobiniLeaf", [(0.1, 0.0, 0, 0.12, 0.04, 0.065)], resolution=14),
+                      (0.04, 0.9, -0.06), "#6fd34a", rot=(0, 0, 25))
+        arm = [(0, 0, 0, 0.065), (-0.09, -0.05, 0.03, 0.06), (-0.13, -0.13, 0.07, 0.055)]
+        arms = [obj("ArmL", pos=(-0.5, 0.36, 0.04), children=[
+                    shaped("Limb", shape_tube("UnitTobiniArmL", arm), color="#3fbf4f")]),
+                obj("ArmR", pos=(0.5, 0.36, 0.04), children=[
+                    shaped("Limb", shape_tube("UnitTobiniArmR", mirror_x(arm)), color="#3fbf4f")])]
+        body = obj("Body", children=[shaped("Rind", body_shape, color="#ffffff", shininess=0.45)] + stripes + seeds
+                   + arms + [sprout, leaf, smile(0.3, 0.49, width=0.2)] + eyes(0.46, 0.45, spread=0.17, size=0.19)
+                   + cheeks(0.34, 0.47, spread=0.31))
+        return [body] + feet("#ffb347", spread=0.2), [
+            squash("Body", 0.07, 1.4),
+            swing("Body", (0, 0, 1), 3, 0.7),
+            swing("Body/Leaf", (0, 1, 0), 18, 1.4),
+            swing("Body/ArmL", (0, 0, 1), 22, 1.4),
+            swing("Body/ArmR", (0, 0, 1), 22, 1.4, 180),
+        ], "Body"
+    if i == 1:  # Quib: a tall, leaning bean-shaped sprite with a curled feeler and stubby arms
+        blob = shape_blob("UnitQuibBody", [(0, 0.33, 0, 0.3, 0.33, 0.27), (0.03, 0.72, 0, 0.22, 0.3, 0.2),
+                                           (0.06, 1.0, 0, 0.13, 0.13, 0.13), (0, 0.32, 0.1, 0.2, 0.22, 0.18)],
+                          blend=0.16, resolution=22, colors=["#4fd1c5", "#45c2b6", "#38b2a6", "#b8f5ec"])
+        feeler = shape_tube("UnitQuibFeeler", [(0.06, 1.08, 0, 0.035), (0.09, 1.2, 0, 0.03), (0.18, 1.3, 0, 0.026),
+                                               (0.28, 1.27, 0, 0.022), (0.29, 1.18, 0, 0.018), (0.22, 1.17, 0, 0.016)])
+        arm = [(0, 0, 0, 0.055), (-0.09, -0.07, 0.03, 0.05), (-0.12, -0.16, 0.07, 0.045)]
+        body = obj("Body", rot=(0, 0, -6), children=[
+            shaped("Torso", blob, color="#ffffff", shininess=0.5),
+            shaped("Feeler", feeler, color="#38b2a6"),
+            part("Tip", "Sphere", (0.22, 1.17, 0), (0.09, 0.09, 0.09), "#ff6fb5", shininess=0.6),
+            obj("ArmL", pos=(-0.25, 0.5, 0.04), children=[shaped("Limb", shape_tube("UnitQuibArmL", arm), color="#38b2a6")]),
+            obj("ArmR", pos=(0.25, 0.5, 0.04), children=[shaped("Limb", shape_tube("UnitQuibArmR", mirror_x(arm)),
+                                                                color="#38b2a6")]),
+            smile(0.6, 0.23, width=0.13),
+        ] + eyes(0.8, 0.19, spread=0.09, size=0.15))
+        return [body] + feet("#2c7a73", spread=0.13, size=0.2), [
+            swing("Body", (0, 0, 1), 7, 0.9),
+            squash("Body", 0.05, 1.8),
+            swing("Body/ArmL", (0, 0, 1), 30, 1.8),
+            swing("Body/ArmR", (0, 0, 1), 30, 1.8, 180),
+            swing("Body/Feeler", (0, 1, 0), 10, 0.9),
+        ], "Body"
+    if i == 2:  # Ommel: a wide, plump lilac puff ringed by a scalloped frill, a tiny red beret on top
+        parts = [(0, 0.36, 0, 0.46, 0.34, 0.44), (0, 0.56, 0, 0.3, 0.2, 0.28)]
+        colors = ["#c3a2ff", "#b48ff5"]
+        for k in range(9):
+            a = 2 * math.pi * (k + 0.5) / 9
+            parts.append((0.5 * math.sin(a), 0.16, 0.5 * math.cos(a), 0.15, 0.1, 0.15))
+            colors.append("#ece0ff")
+        blob = shape_blob("UnitOmmelBody", parts, blend=0.07, resolution=26, colors=colors)
+        beret = shape_lathe("UnitOmmelBeret", [(0, 0), (0.16, 0.0), (0.22, 0.03), (0.21, 0.07), (0.12, 0.1), (0, 0.11)],
+                            segments=16)
+        hat = obj("Hat", pos=(0.04, 0.7, -0.02), rot=(-6, 0, -14), children=[
+            shaped("Beret", beret, color="#ff4b3e", shininess=0.5),
+            part("Stalk", "Sphere", (0, 0.12, 0), (0.05, 0.06, 0.05), "#ff4b3e")])
+        body = obj("Body", children=[shaped("Puff", blob, color="#ffffff", shininess=0.35), hat,
+                                     smile(0.36, 0.43, width=0.18)]
+                   + eyes(0.5, 0.38, spread=0.15, size=0.19) + cheeks(0.41, 0.41, color="#ff9d6c", spread=0.27))
         return [body], [
-            {"part": "Body", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.8},
-            {"part": "Body/Hat", "kind": "swing", "axis": [0, 0, 1], "amplitude": 12, "frequency": 0.8,
-             "phase": 90},
-        ]
-    if i == 3:  # Spikkit: a spiny green sitter in a clay pot, a pink bloom on its head and waving arms
-        body = obj("Body", pos=(0, 0.35, 0), children=[
-            part("Trunk", "Capsule", (0, 0.42, 0), (0.42, 0.32, 0.42), "#4cc36b", shininess=0.2),
-            obj("ArmL", pos=(-0.2, 0.4, 0), children=[
-                part("Limb", "Capsule", (-0.14, 0.12, 0), (0.14, 0.13, 0.14), "#4cc36b")]),
-            obj("ArmR", pos=(0.2, 0.5, 0), children=[
-                part("Limb", "Capsule", (0.14, 0.1, 0), (0.14, 0.11, 0.14), "#4cc36b")]),
-            part("Flower", "Sphere", (0, 0.8, 0), (0.2, 0.14, 0.2), "#ff6fb5", shininess=0.5),
-            part("FlowerMid", "Sphere", (0, 0.85, 0), (0.09, 0.07, 0.09), "#ffe135"),
-            smile(0.36, 0.21),
-        ] + eyes(0.55, 0.19, spread=0.09, size=0.14))
-        pot = [part("Pot", "Cylinder", (0, 0.18, 0), (0.6, 0.18, 0.6), "#d9734a", shininess=0.1),
-               part("PotRim", "Cylinder", (0, 0.36, 0), (0.68, 0.04, 0.68), "#c45f38")]
-        return pot + [body], [
-            {"part": "Body/ArmL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 25, "frequency": 1.1},
-            {"part": "Body/ArmR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 25, "frequency": 1.1,
-             "phase": 180},
-            {"part": "Body", "kind": "swing", "axis": [1, 0, 0], "amplitude": 4, "frequency": 0.55},
-        ]
-    if i == 4:  # Rattrek: a boxy steel-blue beetle on four wheels, goggles on
-        wheels = [part("Wheel" + n, "Cylinder", (x, 0.16, z), (0.3, 0.06, 0.3), "#30344a", rot=(0, 0, 90))
-                  for n, x, z in (("FL", -0.42, 0.28), ("FR", 0.42, 0.28), ("BL", -0.42, -0.28),
-                                  ("BR", 0.42, -0.28))]
-        body = obj("Body", pos=(0, 0.45, 0), children=[
-            part("Shell", "RoundedBox", (0, 0, 0), (0.86, 0.36, 0.86), "#6b8cff", shininess=0.35),
-            part("Back", "RoundedBox", (0, 0.16, 0), (0.6, 0.1, 0.6), "#3a58c9"),
-            part("Goggles", "RoundedBox", (0, 0.1, 0.42), (0.56, 0.14, 0.06), "#ffd23f", shininess=0.9),
-            part("Spoiler", "Box", (0, 0.3, -0.38), (0.7, 0.05, 0.18), "#ff4b3e"),
-            smile(-0.08, 0.44, width=0.2),
-        ] + eyes(0.1, 0.43, spread=0.14, size=0.14))
+            squash("Body", 0.1, 0.8),
+            swing("Body/Hat", (0, 0, 1), 10, 0.8, 90),
+        ], "Body"
+    if i == 3:  # Spikkit: a prickly green sitter in a clay pot, arms bent up, a pink bloom on its head
+        pot = shape_lathe("UnitSpikkitPot", [(0, 0), (0.2, 0), (0.24, 0.04), (0.3, 0.28), (0.35, 0.3), (0.36, 0.37),
+                                             (0.3, 0.38), (0, 0.36)], segments=20, smooth=False,
+                          colors=["#b85a34", "#c96640", "#d9734a", "#d9734a", "#c45f38", "#c45f38", "#8a4a2a",
+                                  "#6b3a20"])
+        trunk = shape_lathe("UnitSpikkitTrunk", [(0, 0.3), (0.2, 0.33), (0.23, 0.5), (0.22, 0.78), (0.18, 0.96),
+                                                 (0.09, 1.04), (0, 1.05)], segments=18,
+                            colors=["#3aa85a", "#3aa85a", "#4cc36b", "#55cc74", "#4cc36b", "#5fd67c", "#5fd67c"])
+        arm = [(0, 0, 0, 0.075), (-0.14, -0.01, 0, 0.072), (-0.21, 0.06, 0, 0.068), (-0.22, 0.2, 0, 0.062),
+               (-0.22, 0.28, 0, 0.055)]
+        spines = [part("Spine%d" % k, "Cone", p, (0.03, 0.07, 0.03), "#fff6d6", rot=rt, shadows=False)
+                  for k, (p, rt) in enumerate((((0.0, 1.06, 0.0), (0, 0, 0)), ((-0.15, 0.96, 0.08), (20, 0, 40)),
+                                               ((0.16, 0.92, 0.05), (15, 0, -45)), ((-0.42, 0.93, 0), (0, 0, 0)),
+                                               ((0.4, 0.95, 0), (0, 0, 0)), ((0.1, 0.5, 0.2), (80, 0, 0))))]
+        bloom = shape_lathe("UnitSpikkitBloom", [(0, 0), (0.08, 0.02), (0.15, 0.07), (0.12, 0.09), (0.05, 0.07), (0, 0.1)],
+                            segments=10, colors=["#ff6fb5", "#ff6fb5", "#ff8fc8", "#ffb0d8", "#ffe135", "#ffe135"])
+        body = obj("Body", children=[
+            shaped("Trunk", trunk, color="#ffffff", shininess=0.2),
+            obj("ArmL", pos=(-0.2, 0.6, 0), children=[shaped("Limb", shape_tube("UnitSpikkitArmL", arm), color="#4cc36b")]),
+            obj("ArmR", pos=(0.2, 0.68, 0), children=[
+                shaped("Limb", shape_tube("UnitSpikkitArmR", mirror_x(arm[:4])), color="#4cc36b")]),
+            shaped("Flower", bloom, (0.05, 1.02, 0), rot=(0, 0, -12), shininess=0.5),
+            smile(0.62, 0.21, width=0.12),
+        ] + spines + eyes(0.8, 0.18, spread=0.08, size=0.13))
+        return [shaped("Pot", pot, color="#ffffff", shininess=0.1), body], [
+            swing("Body/ArmL", (0, 0, 1), 18, 1.1),
+            swing("Body/ArmR", (0, 0, 1), 18, 1.1, 180),
+            squash("Body", 0.05, 1.1, 90),
+            swing("Body", (1, 0, 0), 3, 0.55),
+        ], "Body"
+    if i == 4:  # Rattrek: a domed steel-blue beetle on four fat wheels, feelers up and a red tail fin
+        shell = shape_blob("UnitRattrekShell", [(0, 0.4, -0.02, 0.5, 0.22, 0.55), (0, 0.55, -0.08, 0.4, 0.2, 0.42),
+                                                (0, 0.42, 0.34, 0.34, 0.18, 0.2)],
+                           blend=0.12, resolution=24, colors=["#6b8cff", "#3a58c9", "#9bb2ff"])
+        tyre = shape_lathe("UnitRattrekWheel", [(0, -0.07), (0.12, -0.075), (0.165, -0.05), (0.175, 0), (0.165, 0.05),
+                                                (0.12, 0.075), (0, 0.07)], segments=16,
+                           colors=["#ffd23f", "#30344a", "#30344a", "#30344a", "#30344a", "#30344a", "#ffd23f"])
+        wheels = [shaped("Wheel" + n, tyre, (x, 0.175, z), rot=(0, 0, 90), shininess=0.2)
+                  for n, x, z in (("FL", -0.46, 0.3), ("FR", 0.46, 0.3), ("BL", -0.46, -0.32), ("BR", 0.46, -0.32))]
+        feeler = [(0, 0, 0, 0.022), (0.04, 0.16, 0.08, 0.02), (0.12, 0.3, 0.1, 0.018), (0.2, 0.36, 0.06, 0.016)]
+        body = obj("Body", children=[
+            shaped("Shell", shell, color="#ffffff", shininess=0.45),
+            shaped("FeelerL", shape_tube("UnitRattrekFeelerL", mirror_x(feeler), sides=6), (-0.12, 0.66, 0.2), "#30344a"),
+            shaped("FeelerR", shape_tube("UnitRattrekFeelerR", feeler, sides=6), (0.12, 0.66, 0.2), "#30344a"),
+            part("KnobL", "Sphere", (-0.32, 1.02, 0.26), (0.08, 0.08, 0.08), "#ffd23f", emissive="#403000"),
+            part("KnobR", "Sphere", (0.32, 1.02, 0.26), (0.08, 0.08, 0.08), "#ffd23f", emissive="#403000"),
+            part("Fin", "RoundedBox", (0, 0.66, -0.44), (0.05, 0.18, 0.28), "#ff4b3e", rot=(-30, 0, 0)),
+            part("GoggleL", "Cylinder", (-0.14, 0.5, 0.49), (0.22, 0.03, 0.22), "#ffd23f", rot=(90, 0, 0), shininess=0.9),
+            part("GoggleR", "Cylinder", (0.14, 0.5, 0.49), (0.22, 0.03, 0.22), "#ffd23f", rot=(90, 0, 0), shininess=0.9),
+            smile(0.37, 0.53, width=0.2),
+        ] + eyes(0.5, 0.52, spread=0.14, size=0.15))
         return wheels + [body], [
-            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.05, "frequency": 2.6},
-            {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 4, "frequency": 1.3},
-        ]
-    if i == 5:  # Pockle: a mint-green pod creature peeking out of a split husk, long floppy ears
-        body = obj("Body", pos=(0, 0.5, 0), children=[
-            part("Pod", "Sphere", (0, 0, 0.03), (0.72, 0.86, 0.7), "#9ad66b", shininess=0.4),
-            part("HuskL", "Sphere", (-0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#8a6bd8", shininess=0.2),
-            part("HuskR", "Sphere", (0.14, -0.05, -0.06), (0.52, 0.9, 0.72), "#8a6bd8", shininess=0.2),
-            obj("EarL", pos=(-0.16, 0.36, 0), children=[
-                part("Ear", "Capsule", (0, 0.2, 0), (0.12, 0.18, 0.06), "#9ad66b")]),
-            obj("EarR", pos=(0.16, 0.36, 0), children=[
-                part("Ear", "Capsule", (0, 0.2, 0), (0.12, 0.18, 0.06), "#9ad66b")]),
-            smile(-0.1, 0.36),
-        ] + eyes(0.08, 0.32, spread=0.13, size=0.16) + cheeks(-0.04, 0.34, spread=0.21))
-        return [body] + feet("#c9a66b", spread=0.15), [
-            {"part": "Body/EarL", "kind": "swing", "axis": [0, 0, 1], "amplitude": 20, "frequency": 1.2},
-            {"part": "Body/EarR", "kind": "swing", "axis": [0, 0, 1], "amplitude": 20, "frequency": 1.2,
-             "phase": 180},
-            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.03, "frequency": 0.6},
-        ]
-    if i == 6:  # Krunt: a round pebble-grey disc standing on its edge, dark speckles, stick legs
-        chips = [part("Speck%d" % k, "Sphere", (x, y, 0.1), (0.1, 0.1, 0.06), "#3b3f52")
-                 for k, (x, y) in enumerate(((-0.22, 0.18), (0.2, 0.24), (0.26, -0.14), (-0.16, -0.22),
-                                             (0.0, 0.34)))]
-        body = obj("Body", pos=(0, 0.62, 0), children=[
-            part("Disc", "Cylinder", (0, 0, 0), (0.9, 0.09, 0.9), "#a7a9b8", rot=(90, 0, 0), shininess=0.1),
-        ] + chips + [smile(-0.1, 0.11, width=0.14)] + eyes(0.06, 0.1, spread=0.13, size=0.16))
-        legs = [part("Leg" + s, "Capsule", (x, 0.14, 0), (0.06, 0.12, 0.06), "#3b3f52")
-                for s, x in (("L", -0.16), ("R", 0.16))]
-        return legs + feet("#ff6fb5", spread=0.16) + [body], [
-            {"part": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 14, "frequency": 0.7},
-            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.03, "frequency": 1.4},
-        ]
-    if i == 7:  # Zendle: a coral blob with a leafy tuft and rosy cheeks, hopping
-        body = obj("Body", pos=(0, 0.5, 0), children=[
-            part("Blob", "Sphere", (0, 0, 0), (0.8, 0.95, 0.74), "#ff8a7a", shininess=0.55),
-            part("Blush", "Sphere", (0.12, 0.2, -0.05), (0.6, 0.6, 0.6), "#ff5f7e", shininess=0.55),
-            part("Stem", "Cylinder", (0, 0.5, 0), (0.05, 0.06, 0.05), "#6b4423"),
-            obj("Leaf", pos=(0, 0.55, 0), children=[
-                part("Blade", "Sphere", (0.16, 0.03, 0), (0.3, 0.04, 0.14), "#3fbf4f")]),
-            smile(-0.1, 0.37),
-        ] + eyes(0.08, 0.33, spread=0.14, size=0.17) + cheeks(-0.04, 0.34, spread=0.24))
-        return [body] + feet("#c0392b", spread=0.14), [
-            {"part": "Body", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 1.6},
-            {"part": "Body/Leaf", "kind": "swing", "axis": [0, 1, 0], "amplitude": 25, "frequency": 0.8},
-        ]
-    if i == 8:  # Glimmet: a glowing lantern on a swinging handle
-        posts = [part("Post%d" % k, "Box", (x, 0, z), (0.06, 0.56, 0.06), "#30344a")
-                 for k, (x, z) in enumerate(((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25)))]
-        lamp = obj("Lamp", pos=(0, 1.25, 0), children=[
-            obj("Cage", pos=(0, -0.62, 0), children=[
-                part("Glow", "Sphere", (0, 0, 0), (0.42, 0.48, 0.42), "#fff3a0", shininess=0.2,
-                     emissive="#ffd23f"),
-                part("Roof", "Cone", (0, 0.38, 0), (0.7, 0.24, 0.7), "#ff4b3e"),
-                part("Base", "RoundedBox", (0, -0.32, 0), (0.62, 0.1, 0.62), "#ff4b3e"),
-                smile(-0.08, 0.22),
-            ] + posts + eyes(0.06, 0.2, spread=0.1, size=0.12)),
-            part("Handle", "Cylinder", (0, 0, 0), (0.06, 0.12, 0.06), "#30344a"),
+            bob("Body", 0.03, 2.6),
+            squash("Body", 0.04, 1.3),
+            swing("Body", (0, 0, 1), 3, 1.3),
+        ], "Body"
+    if i == 5:  # Pockle: a mint egg peeking out of a split purple husk, with long, drooping ears
+        pod = shape_blob("UnitPocklePod", [(0, 0.44, 0.04, 0.32, 0.4, 0.3), (0, 0.32, 0.04, 0.34, 0.26, 0.32),
+                                           (0, 0.32, 0.2, 0.22, 0.2, 0.14)],
+                         blend=0.14, resolution=22, colors=["#9ad66b", "#8ccb5e", "#c8f0a6"])
+        husk = shape_blob("UnitPockleHusk", [(-0.24, 0.45, -0.1, 0.18, 0.42, 0.28), (0.24, 0.45, -0.1, 0.18, 0.42, 0.28),
+                                             (0, 0.23, -0.12, 0.34, 0.2, 0.28)], blend=0.06, resolution=20)
+        ear = [(0, 0, 0, 0.055), (-0.1, 0.1, 0, 0.065), (-0.26, 0.08, 0, 0.065), (-0.38, -0.08, 0.02, 0.055),
+               (-0.42, -0.26, 0.04, 0.04), (-0.4, -0.36, 0.05, 0.03)]
+        body = obj("Body", children=[
+            shaped("Pod", pod, color="#ffffff", shininess=0.4),
+            shaped("Husk", husk, color="#8a6bd8", shininess=0.2),
+            obj("EarL", pos=(-0.13, 0.8, 0), children=[shaped("Ear", shape_tube("UnitPockleEarL", ear), color="#9ad66b")]),
+            obj("EarR", pos=(0.13, 0.8, 0), children=[shaped("Ear", shape_tube("UnitPockleEarR", mirror_x(ear)),
+                                                             color="#9ad66b")]),
+            smile(0.38, 0.33, width=0.15),
+        ] + eyes(0.56, 0.3, spread=0.12, size=0.16) + cheeks(0.44, 0.31, spread=0.21))
+        return [body] + feet("#c9a66b", spread=0.16, size=0.2), [
+            swing("Body/EarL", (0, 0, 1), 16, 1.2),
+            swing("Body/EarR", (0, 0, 1), 16, 1.2, 180),
+            squash("Body", 0.06, 1.2),
+        ], "Body"
+    if i == 6:  # Krunt: a round grey pebble standing on its edge on stick legs, two stubby horns on top
+        disc = shape_blob("UnitKruntStone", [(0, 0.4, 0, 0.46, 0.43, 0.16), (0.1, 0.55, 0.02, 0.26, 0.22, 0.13),
+                                              (-0.18, 0.3, 0.02, 0.2, 0.16, 0.12)],
+                          blend=0.1, resolution=24, colors=["#a7a9b8", "#b8bac8", "#9597a8"])
+        horn = [(0, 0, 0, 0.055), (-0.04, 0.1, 0, 0.042), (-0.02, 0.18, 0, 0.026)]
+        specks = [part("Speck%d" % k, "Sphere", (x, y, 0.14), (0.08, 0.07, 0.04), "#6d7086", shadows=False)
+                  for k, (x, y) in enumerate(((-0.28, 0.56), (0.28, 0.22), (0.3, 0.6), (-0.2, 0.14)))]
+        leg = [(0, 0.32, 0, 0.04), (0.02, 0.18, 0.03, 0.035), (0, 0.05, 0.02, 0.032)]
+        body = obj("Body", pos=(0, 0.3, 0), children=[
+            shaped("Disc", disc, color="#ffffff", shininess=0.12),
+            shaped("HornL", shape_tube("UnitKruntHornL", horn, sides=6), (-0.2, 0.78, 0), "#d8d2c0"),
+            shaped("HornR", shape_tube("UnitKruntHornR", mirror_x(horn), sides=6), (0.2, 0.78, 0), "#d8d2c0"),
+            smile(0.28, 0.16, width=0.13),
+        ] + specks + eyes(0.46, 0.15, spread=0.14, size=0.16))
+        legs = [shaped("Leg" + s, shape_tube("UnitKruntLeg" + s, [(x * p[0] + x * 0.14,) + p[1:] for p in leg], sides=6),
+                       color="#3b3f52") for s, x in (("L", -1), ("R", 1))]
+        return legs + feet("#ff6fb5", spread=0.15, size=0.18) + [body], [
+            swing("Body", (0, 0, 1), 10, 0.7),
+            squash("Body", 0.05, 1.4),
+        ], "Body"
+    if i == 7:  # Zendle: a coral teardrop, point up, with a curly sprout and one leaf, bouncing on the spot
+        drop = shape_lathe("UnitZendleBody", [(0, 0.01), (0.28, 0.03), (0.4, 0.16), (0.42, 0.34), (0.34, 0.56),
+                                              (0.2, 0.76), (0.07, 0.9), (0, 0.94)], segments=22,
+                           colors=["#e8604f", "#ff7a6a", "#ff8a7a", "#ff8a7a", "#ff9a86", "#ffad96", "#ffc0a8",
+                                   "#ffc0a8"])
+        stem = shape_tube("UnitZendleStem", [(0, 0.9, 0, 0.03), (0.01, 1.0, 0, 0.026), (0.08, 1.08, 0, 0.022),
+                                             (0.16, 1.06, 0, 0.02), (0.18, 0.99, 0, 0.018)])
+        leaf = shape_blob("UnitZendleLeaf", [(0.12, 0, 0, 0.15, 0.04, 0.08), (0.22, 0.01, 0, 0.08, 0.035, 0.05)],
+                          blend=0.06, resolution=16)
+        body = obj("Body", children=[
+            shaped("Drop", drop, color="#ffffff", shininess=0.55),
+            shaped("Stem", stem, color="#6b8a2a"),
+            obj("Leaf", pos=(0.01, 1.0, 0), children=[shaped("Blade", leaf, rot=(0, 0, 20), scale=(1.5, 1.5, 1.5),
+                                                          color="#3fbf4f")]),
+            smile(0.22, 0.39, width=0.16),
+        ] + eyes(0.36, 0.37, spread=0.14, size=0.17) + cheeks(0.27, 0.38, spread=0.26))
+        return [body] + feet("#c0392b", spread=0.15, size=0.2), [
+            squash("Body", 0.1, 1.6),
+            swing("Body/Leaf", (0, 1, 0), 25, 0.8),
+        ], "Body"
+    if i == 8:  # Glimmet: a round lantern creature hanging from a shepherd's crook, glowing
+        crook = shape_tube("UnitGlimmetCrook", [(0.44, 0.045, -0.12, 0.04), (0.44, 0.6, -0.12, 0.038), (0.42, 1.12, -0.12, 0.035),
+                                                (0.32, 1.32, -0.12, 0.032), (0.14, 1.35, -0.12, 0.03), (0.03, 1.27, -0.12, 0.028)],
+                           sides=8)
+        foot = shape_lathe("UnitGlimmetFoot", [(0, 0), (0.2, 0), (0.22, 0.03), (0.1, 0.06), (0.05, 0.1), (0, 0.1)],
+                           segments=16)
+        glow = shape_lathe("UnitGlimmetGlow", [(0, -0.28), (0.17, -0.26), (0.26, -0.12), (0.27, 0.06), (0.21, 0.22),
+                                               (0, 0.26)], segments=20)
+        roof = shape_lathe("UnitGlimmetRoof", [(0, 0), (0.3, 0), (0.31, 0.04), (0.14, 0.14), (0.04, 0.22), (0, 0.24)],
+                           segments=16)
+        cap = shape_lathe("UnitGlimmetBase", [(0, -0.05), (0.16, -0.05), (0.22, 0), (0.18, 0.04), (0, 0.04)], segments=16)
+        lamp = obj("Lamp", pos=(0.02, 1.25, -0.12), children=[
+            shaped("String", shape_tube("UnitGlimmetString", [(0, 0, 0, 0.012), (0, -0.12, 0, 0.012)], sides=4),
+                   color="#30344a"),
+            obj("Cage", pos=(0, -0.46, 0.1), children=[
+                shaped("Glow", glow, color="#fff3a0", shininess=0.2, emissive="#ffc21a"),
+                shaped("Roof", roof, (0, 0.22, 0), "#ff4b3e", shininess=0.4),
+                shaped("Base", cap, (0, -0.28, 0), "#ff4b3e"),
+                smile(-0.08, 0.265, width=0.13, color="#8a4a10"),
+            ] + eyes(0.05, 0.26, spread=0.095, size=0.12)),
         ])
-        stand = [part("Pole", "Cylinder", (0.45, 0.65, -0.1), (0.08, 0.65, 0.08), "#6b4423"),
-                 part("Arm", "Cylinder", (0.22, 1.32, -0.1), (0.06, 0.24, 0.06), "#6b4423", rot=(0, 0, 90)),
-                 part("Foot", "Cylinder", (0.45, 0.03, -0.1), (0.4, 0.03, 0.4), "#6b4423")]
-        return stand + [lamp], [
-            {"part": "Lamp", "kind": "swing", "axis": [0, 0, 1], "amplitude": 12, "frequency": 0.6},
-            {"part": "Lamp/Cage/Glow", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 1.8},
-        ]
-    if i == 9:  # Hoovel: a fluffy cloud with a raindrop, floating
-        puffs = [part("Puff%d" % k, "Sphere", p, s, "#ffffff", shininess=0.15)
-                 for k, (p, s) in enumerate((((0, 0, 0), (0.7, 0.6, 0.6)), ((-0.34, -0.08, 0), (0.48, 0.42, 0.46)),
-                                             ((0.34, -0.06, 0), (0.5, 0.44, 0.46)), ((0.1, 0.24, -0.05), (0.46, 0.4, 0.42)),
-                                             ((-0.18, 0.2, -0.08), (0.36, 0.32, 0.36))))]
-        cloud = obj("Cloud", pos=(0, 0.85, 0), children=puffs + [smile(-0.1, 0.3)] + eyes(0.04, 0.28, spread=0.12, size=0.14)
-                    + cheeks(-0.06, 0.3, spread=0.22, color="#9fd6ff"))
-        drop = obj("Drop", pos=(0, 0.3, 0.05), children=[
-            part("Water", "Sphere", (0, 0, 0), (0.16, 0.2, 0.16), "#4db8ff", shininess=0.9),
-            part("Point", "Cone", (0, 0.12, 0), (0.12, 0.12, 0.12), "#4db8ff", shininess=0.9)])
-        return [cloud, drop], [
-            {"part": "Cloud", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.5},
-            {"part": "Drop", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.12, "frequency": 1.0, "phase": 180},
-            {"part": "Cloud", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.05, "frequency": 0.5},
-        ]
-    if i == 10:  # Sporrel: a red-capped mushroom with white spots and a face on its stem
-        spots = [part("Spot%d" % k, "Sphere", p, (0.16, 0.06, 0.16), "#ffffff")
-                 for k, p in enumerate(((0, 0.22, 0), (0.28, 0.12, 0.12), (-0.26, 0.12, 0.14),
-                                        (0.06, 0.12, -0.3), (-0.1, 0.16, 0.28)))]
-        cap = obj("Cap", pos=(0, 0.92, 0), children=[
-            part("Dome", "Sphere", (0, 0, 0), (1.0, 0.52, 1.0), "#ff3b4f", shininess=0.5)] + spots)
-        stem = obj("Stem", pos=(0, 0, 0), children=[
-            part("Column", "Cylinder", (0, 0.4, 0), (0.46, 0.4, 0.46), "#fff0d6", shininess=0.2),
-            smile(0.36, 0.23)] + eyes(0.56, 0.21, spread=0.1, size=0.14))
-        return [stem, cap], [
-            {"part": "Cap", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.1, "frequency": 0.9},
-            {"part": "Cap", "kind": "swing", "axis": [0, 0, 1], "amplitude": 6, "frequency": 0.45},
-        ]
-    if i == 11:  # Blurp: a glossy see-through bubble with a little pink creature inside
-        bubble = obj("Bubble", pos=(0, 0.65, 0), children=[
-            part("Film", "Sphere", (0, 0, 0), (1.1, 1.1, 1.1), "#8fe3ffa0", shininess=1.0, shadows=False),
-            part("Shine", "Sphere", (-0.22, 0.25, 0.4), (0.16, 0.1, 0.05), "#ffffff", emissive="#ffffff"),
-            obj("Critter", pos=(0, -0.1, 0), children=[
-                part("Blob", "Sphere", (0, 0, 0), (0.42, 0.4, 0.42), "#ff7ac8", shininess=0.5),
-                smile(-0.06, 0.2, width=0.08)] + eyes(0.05, 0.17, spread=0.08, size=0.1))])
+        return [shaped("Crook", crook, color="#6b4423", shininess=0.2), shaped("Foot", foot, (0.44, 0, -0.12), "#6b4423"),
+                lamp], [
+            swing("Lamp", (0, 0, 1), 12, 0.6),
+            squash("Lamp/Cage/Glow", 0.08, 1.8),
+        ], "Lamp/Cage"
+    if i == 9:  # Hoovel: a fluffy cloud with a raindrop friend dangling below, floating
+        puffs = [(0, 0, 0, 0.36, 0.3, 0.3), (-0.33, -0.06, 0, 0.25, 0.22, 0.24), (0.34, -0.05, 0, 0.26, 0.23, 0.24),
+                 (0.1, 0.21, -0.04, 0.24, 0.22, 0.22), (-0.17, 0.17, -0.05, 0.2, 0.18, 0.2), (0, -0.13, 0.02, 0.42, 0.12, 0.26)]
+        cloud_shape = shape_blob("UnitHoovelCloud", puffs, blend=0.09, resolution=26,
+                                 colors=["#ffffff", "#f4f8ff", "#f4f8ff", "#ffffff", "#ffffff", "#cfe6ff"])
+        drop = shape_lathe("UnitHoovelDrop", [(0, -0.14), (0.09, -0.12), (0.13, -0.03), (0.09, 0.07), (0.03, 0.15), (0, 0.18)],
+                           segments=14)
+        cloud = obj("Cloud", pos=(0, 0.88, 0), children=[shaped("Fluff", cloud_shape, color="#ffffff", shininess=0.15),
+                                                         smile(-0.07, 0.3, width=0.15)]
+                    + eyes(0.04, 0.28, spread=0.12, size=0.14) + cheeks(-0.02, 0.3, spread=0.22, color="#9fd6ff"))
+        drop_obj = obj("Drop", pos=(0, 0.3, 0.06), children=[shaped("Water", drop, color="#4db8ff", shininess=0.9)])
+        return [cloud, drop_obj], [
+            bob("Cloud", 0.08, 0.5),
+            bob("Drop", 0.1, 1.0, 180),
+            {"part": "Cloud", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.06, "frequency": 1.0},
+        ], "Cloud"
+    if i == 10:  # Sporrel: a mushroom with a wide spotted red cap, its face on the stem
+        stem = shape_lathe("UnitSporrelStem", [(0, 0), (0.25, 0.01), (0.27, 0.08), (0.22, 0.3), (0.2, 0.55), (0.23, 0.74),
+                                               (0, 0.76)], segments=18)
+        cap_shape = shape_lathe("UnitSporrelCap", [(0, -0.06), (0.3, -0.03), (0.52, -0.06), (0.62, -0.01), (0.58, 0.12),
+                                                   (0.42, 0.26), (0.2, 0.35), (0, 0.37)], segments=24,
+                                colors=["#ffe3c4", "#ffe3c4", "#ffd6b0", "#ff3b4f", "#ff3b4f", "#ff3b4f", "#ff4f60",
+                                        "#ff4f60"])
+        spots = [part("Spot%d" % k, "Sphere", p, (0.14, 0.05, 0.14), "#ffffff", rot=rt, shadows=False)
+                 for k, (p, rt) in enumerate((((0, 0.37, 0), (0, 0, 0)), ((0.3, 0.24, 0.2), (-25, 0, -30)),
+                                              ((-0.3, 0.22, 0.22), (-25, 0, 30)), ((0.12, 0.22, -0.38), (35, 0, -10)),
+                                              ((-0.46, 0.1, -0.1), (0, 0, 55)), ((0.5, 0.08, -0.12), (0, 0, -55))))]
+        cap = obj("Cap", pos=(0, 0.72, 0), children=[shaped("Dome", cap_shape, color="#ffffff", shininess=0.5)] + spots)
+        body = obj("Stem", children=[shaped("Column", stem, color="#fff0d6", shininess=0.2), smile(0.3, 0.22, width=0.12)]
+                   + eyes(0.46, 0.2, spread=0.09, size=0.13), )
+        return [body, cap], [
+            squash("Cap", 0.08, 0.9),
+            squash("Stem", 0.04, 0.9, 180),
+            swing("Cap", (0, 0, 1), 5, 0.45),
+        ], "Cap"
+    if i == 11:  # Blurp: a see-through bubble with a pink critter inside and two baby bubbles on top
+        film = shape_lathe("UnitBlurpFilm", sphere_profile(0.52, 0, 11), segments=24)
+        critter = shape_blob("UnitBlurpCritter", [(0, 0, 0, 0.22, 0.19, 0.21), (0, -0.12, 0.02, 0.24, 0.1, 0.2)],
+                         blend=0.08, resolution=16)
+        tuft = shape_tube("UnitBlurpTuft", [(0, 0.17, 0, 0.035), (0.02, 0.25, 0, 0.03), (0.08, 0.29, 0, 0.025),
+                                             (0.12, 0.25, 0, 0.02)], sides=6)
+        bubble = obj("Bubble", pos=(0, 0.62, 0), children=[
+            shaped("Film", film, color="#8fe3ff90", shininess=1.0, shadows=False),
+            part("Shine", "Sphere", (-0.22, 0.25, 0.42), (0.14, 0.09, 0.04), "#ffffff", emissive="#ffffff", shadows=False),
+            part("Baby", "Sphere", (0.34, 0.6, 0.0), (0.15, 0.15, 0.15), "#8fe3ff90", shininess=1.0, shadows=False),
+            part("Baby2", "Sphere", (0.22, 0.7, 0.04), (0.08, 0.08, 0.08), "#8fe3ff90", shininess=1.0, shadows=False),
+            obj("Critter", pos=(0, -0.12, 0), children=[
+                shaped("Blob", critter, color="#ff7ac8", shininess=0.5),
+                shaped("Tuft", tuft, color="#ff7ac8"),
+                smile(-0.06, 0.2, width=0.08)] + eyes(0.04, 0.17, spread=0.08, size=0.1))])
         return [bubble], [
-            {"part": "Bubble", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.12, "frequency": 0.7},
+            bob("Bubble", 0.1, 0.7),
             {"part": "Bubble/Film", "kind": "squash", "axis": [1, 0, 0], "amplitude": 0.06, "frequency": 1.4},
-            {"part": "Bubble/Critter", "kind": "swing", "axis": [0, 1, 0], "amplitude": 40, "frequency": 0.35},
-        ]
-    # 12 Thundrik: a storm-blue lizard king with golden back spikes, a crown and a swishing tail
-    spikes = [part("Spike%d" % k, "Cone", (0, 0.62 - 0.16 * k, -0.3 - 0.05 * k), (0.16, 0.18, 0.16), "#ffd23f",
-                   rot=(-30, 0, 0)) for k in range(3)]
-    crown = [part("CrownTip%d" % k, "Cone", (x, 0.3, 0), (0.1, 0.14, 0.1), "#ffd23f", shininess=0.9,
-                  emissive="#402c00") for k, x in enumerate((-0.12, 0, 0.12))]
-    head = obj("Head", pos=(0, 0.92, 0.12), children=[
-        part("Skull", "Sphere", (0, 0, 0), (0.52, 0.46, 0.54), "#3f7fd9", shininess=0.4),
-        part("Snout", "Sphere", (0, -0.06, 0.22), (0.36, 0.26, 0.3), "#6aa0ff"),
-        part("CrownBand", "Cylinder", (0, 0.22, 0), (0.34, 0.05, 0.34), "#ffd23f", shininess=0.9),
-        smile(-0.1, 0.36, width=0.14)] + crown + eyes(0.1, 0.22, spread=0.13, size=0.14))
-    body = obj("Torso", pos=(0, 0.45, 0), children=[
-        part("Belly", "Capsule", (0, 0, 0), (0.62, 0.32, 0.56), "#3f7fd9", shininess=0.4),
-        part("Tummy", "Sphere", (0, -0.02, 0.18), (0.44, 0.5, 0.3), "#d8c2ff")] + spikes)
-    tail = obj("Tail", pos=(0, 0.3, -0.3), children=[
-        part("Whip", "Cone", (0, 0, -0.25), (0.22, 0.5, 0.22), "#3f7fd9", rot=(-80, 0, 0))])
-    return [body, head, tail] + feet("#6b3fd6", spread=0.17), [
-        {"part": "Tail", "kind": "swing", "axis": [0, 1, 0], "amplitude": 28, "frequency": 1.0},
-        {"part": "Head", "kind": "swing", "axis": [0, 0, 1], "amplitude": 8, "frequency": 0.5},
-        {"part": "Torso", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.04, "frequency": 1.0},
-    ]
+            swing("Bubble/Critter", (0, 1, 0), 35, 0.35),
+        ], "Bubble/Critter"
+    # 12 Thundrik: an upright storm-blue lizard king, gold spikes down its back, a crown and a curled tail
+    torso = shape_blob("UnitThundrikTorso", [(0, 0.42, 0, 0.3, 0.3, 0.27), (0, 0.22, 0, 0.29, 0.17, 0.26),
+                                             (0, 0.38, 0.12, 0.22, 0.25, 0.18)], blend=0.12, resolution=22,
+                       colors=["#3f7fd9", "#3670c4", "#d8c2ff"])
+    head_shape = shape_blob("UnitThundrikHead", [(0, 0, 0, 0.26, 0.22, 0.25), (0, -0.05, 0.2, 0.18, 0.12, 0.16)],
+                            blend=0.1, resolution=20, colors=["#3f7fd9", "#6aa0ff"])
+    crown_band = shape_lathe("UnitThundrikCrown", [(0.17, 0), (0.19, 0.02), (0.18, 0.08), (0.16, 0.09)], segments=16,
+                             smooth=False)
+    tail_pts = [(0, 0, 0, 0.12), (0.04, -0.08, -0.2, 0.1), (0.16, -0.12, -0.34, 0.075), (0.36, -0.08, -0.36, 0.055),
+                (0.5, 0.04, -0.26, 0.036), (0.48, 0.16, -0.16, 0.022)]
+    arm = [(0, 0, 0, 0.06), (-0.08, -0.12, 0.06, 0.05), (-0.06, -0.2, 0.14, 0.04)]
+    spikes = [part("Spike%d" % k, "Cone", (0, 0.66 - 0.17 * k, -0.24 - 0.04 * k), (0.13, 0.17, 0.13), "#ffd23f",
+                   rot=(-40, 0, 0), shininess=0.6) for k in range(3)]
+    crown = [part("CrownTip%d" % k, "Cone", (0.17 * math.sin(a), 0.32, 0.17 * math.cos(a)), (0.08, 0.12, 0.08),
+                  "#ffd23f", shininess=0.9, emissive="#402c00") for k, a in enumerate((-0.9, 0, 0.9, 2.2, -2.2))]
+    head = obj("Head", pos=(0, 0.9, 0.08), children=[
+        shaped("Skull", head_shape, color="#ffffff", shininess=0.4),
+        shaped("CrownBand", crown_band, (0, 0.18, 0), "#ffd23f", shininess=0.9),
+        smile(-0.09, 0.39, width=0.14)] + crown + eyes(0.07, 0.21, spread=0.12, size=0.13, look=12))
+    body = obj("Torso", children=[
+        shaped("Belly", torso, color="#ffffff", shininess=0.4),
+        obj("ArmL", pos=(-0.26, 0.5, 0.08), children=[shaped("Limb", shape_tube("UnitThundrikArmL", arm), color="#3f7fd9")]),
+        obj("ArmR", pos=(0.26, 0.5, 0.08), children=[shaped("Limb", shape_tube("UnitThundrikArmR", mirror_x(arm)),
+                                                            color="#3f7fd9")])] + spikes)
+    tail = obj("Tail", pos=(0, 0.24, -0.2), children=[shaped("Whip", shape_tube("UnitThundrikTail", tail_pts, sides=10),
+                                                              color="#3f7fd9", shininess=0.4)])
+    return [body, head, tail] + feet("#6b3fd6", spread=0.17, size=0.22), [
+        swing("Tail", (0, 1, 0), 22, 1.0),
+        swing("Head", (0, 0, 1), 7, 0.5),
+        squash("Torso", 0.05, 1.0),
+        swing("Torso/ArmL", (1, 0, 0), 20, 1.0),
+        swing("Torso/ArmR", (1, 0, 0), 20, 1.0, 180),
+    ], "Torso"
 
 
-def unit_controller(idle_motions):
-    # "Idle" is the placed and stealable units' greeting: a hop, then back to the unit's own idle motion.
+def eye_paths(children, prefix=""):
+    """Child paths (below the prefab's root) of every eye in a model."""
+    out = []
+    for c in children:
+        path = prefix + c["name"]
+        if c["name"] in ("EyeL", "EyeR"):
+            out.append(path)
+        out += eye_paths(c.get("children", []), path + "/")
+    return out
+
+
+def unit_controller(idle_motions, hello_part):
+    # "Idle" is the placed and stealable units' greeting: a happy wiggle (the hop itself is the Hop
+    # component's), then back to the unit's own idle motion.
     return {
         "parameters": {"Idle": "trigger"},
         "defaultState": "Idle",
         "states": {
             "Idle": {"motions": idle_motions},
             "Hello": {"duration": 0.8, "next": "Idle", "fadeIn": 0.05, "motions": [
-                {"part": "", "kind": "bob", "axis": [0, 1, 0], "amplitude": 0.25, "frequency": 1.25},
-                {"part": "", "kind": "squash", "axis": [0, 1, 0], "amplitude": 0.08, "frequency": 2.5,
-                 "phase": 90},
+                swing(hello_part, (0, 0, 1), 12, 2.5),
+                swing(hello_part, (0, 1, 0), 10, 1.25, 90),
             ]},
         },
         "transitions": [{"to": "Hello", "when": {"Idle": True}}],
     }
 
 
+def unit_prefab(i):
+    """(prefab, controller) of unit i."""
+    children, motions, hello = unit_model(i)
+    stem = file_stem(UNITS[i][0])
+    rig = [obj("Rig", children=children)]
+    for m in motions:
+        m["part"] = "Rig/" + m["part"]
+    prefab = obj("Model%s" % stem, comps=[
+        {"type": "Animator", "controller": "animation/Unit%s.json" % stem},
+        {"type": "Face", "eyes": [ref(p) for p in eye_paths(rig)]},
+        {"type": "Hop", "body": ref("Rig")}], children=rig)
+    return prefab, unit_controller(motions, "Rig/" + hello)
+
+
 # ---------------------------------------------------------------------------------------------------------
-# Figures: the three player skins and the bots. Feet at the origin, 1.9 m tall, facing +z.
+# Figures: the three player skins and the bots. Feet at the origin, 1.9 m tall, facing +z. The animators
+# move "Torso", "Torso/Head", "Torso/ArmL/R" and "LegL/R"; each style builds those parts its own way.
 
-def figure(name, c, controller, extras_head=(), extras_body=()):
-    """c: colours skin, shirt, trousers, shoes, accent."""
-    head = obj("Head", pos=(0, 0.7, 0), children=[
-        part("Face", "Sphere", (0, 0.2, 0), (0.56, 0.54, 0.52), c["skin"], shininess=0.35),
-        smile(0.08, 0.26, width=0.12)] + eyes(0.24, 0.22, spread=0.12, size=0.13) + list(extras_head))
-    arms = [obj("Arm" + s, pos=(x * 0.36, 0.58, 0), children=[
-        part("Sleeve", "Capsule", (x * 0.06, -0.22, 0), (0.17, 0.2, 0.17), c["shirt"]),
-        part("Hand", "Sphere", (x * 0.08, -0.5, 0), (0.16, 0.16, 0.16), c["skin"])])
-        for s, x in (("L", -1), ("R", 1))]
+FIG_TORSO = shape_lathe("FigTorso", [(0, 0), (0.24, 0.0), (0.3, 0.14), (0.31, 0.36), (0.27, 0.54), (0.14, 0.64),
+                                     (0, 0.66)], segments=18, scale=(1, 0.7))
+FIG_SLEEVE = shape_tube("FigSleeve", [(0, 0, 0, 0.095), (0.02, -0.2, 0, 0.088), (0.03, -0.38, 0.02, 0.078)], sides=8)
+FIG_LEG = shape_tube("FigLeg", [(0, 0.02, 0, 0.12), (0, -0.36, 0.01, 0.11), (0, -0.76, 0.0, 0.1)], sides=8)
+FIG_SHOE = shape_blob("FigShoe", [(0, 0.07, 0.05, 0.13, 0.08, 0.19), (0, 0.1, -0.04, 0.12, 0.1, 0.12)], blend=0.06,
+                      resolution=12)
+
+
+def figure(name, c, controller, style="round", extras_head=(), extras_body=(), hat=None, look=True):
+    """c: colours skin, shirt, trousers, shoes, accent. style "round" (tubes and lathes), "boxy" (a robot's
+    blocks) or "leafy" (slim, a sprout's leaves for hair)."""
+    boxy = style == "boxy"
+    head_part = (part("Face", "RoundedBox", (0, 0.2, 0), (0.5, 0.44, 0.46), c["skin"], shininess=0.5) if boxy else
+                 part("Face", "Sphere", (0, 0.2, 0), (0.56, 0.54, 0.52), c["skin"], shininess=0.35))
+    head = obj("Head", pos=(0, 0.7, 0), children=[head_part, smile(0.08, 0.24 if boxy else 0.26, width=0.13)]
+               + eyes(0.24, 0.22, spread=0.12, size=0.13) + ([hat] if hat else []) + list(extras_head))
+    arms = []
+    for s, x in (("L", -1), ("R", 1)):
+        if boxy:
+            limb = [part("Sleeve", "RoundedBox", (x * 0.05, -0.2, 0), (0.18, 0.42, 0.18), c["shirt"]),
+                    part("Hand", "RoundedBox", (x * 0.06, -0.47, 0), (0.16, 0.14, 0.16), c["skin"], shininess=0.6)]
+        else:
+            limb = [shaped("Sleeve", FIG_SLEEVE, (x * 0.02, 0, 0), c["shirt"]),
+                    part("Hand", "Sphere", (x * 0.06, -0.46, 0.02), (0.16, 0.16, 0.16), c["skin"])]
+        arms.append(obj("Arm" + s, pos=(x * 0.34, 0.56, 0), children=limb))
+    chest = (part("Chest", "RoundedBox", (0, 0.3, 0), (0.62, 0.6, 0.4), c["shirt"], shininess=0.4) if boxy else
+             shaped("Chest", FIG_TORSO, (0, -0.02, 0), c["shirt"], shininess=0.25))
     torso = obj("Torso", pos=(0, 0.95, 0), children=[
-        part("Chest", "RoundedBox", (0, 0.3, 0), (0.62, 0.62, 0.4), c["shirt"], shininess=0.25),
-        part("Belt", "RoundedBox", (0, 0.02, 0), (0.64, 0.1, 0.42), c["accent"]),
+        chest,
+        part("Belt", "RoundedBox", (0, 0.02, 0), (0.6 if boxy else 0.5, 0.1, 0.42 if boxy else 0.36), c["accent"]),
         head] + arms + list(extras_body))
-    legs = [obj("Leg" + s, pos=(x * 0.16, 0.95, 0), children=[
-        part("Trouser", "Capsule", (0, -0.42, 0), (0.22, 0.26, 0.22), c["trousers"]),
-        part("Shoe", "RoundedBox", (0, -0.88, 0.06), (0.24, 0.14, 0.34), c["shoes"])])
-        for s, x in (("L", -1), ("R", 1))]
-    return obj(name, comps=[{"type": "Animator", "controller": controller}], children=[torso] + legs)
+    legs = []
+    for s, x in (("L", -1), ("R", 1)):
+        if boxy:
+            limb = [part("Trouser", "RoundedBox", (0, -0.4, 0), (0.22, 0.62, 0.22), c["trousers"]),
+                    part("Shoe", "RoundedBox", (0, -0.86, 0.05), (0.26, 0.16, 0.36), c["shoes"])]
+        else:
+            limb = [shaped("Trouser", FIG_LEG, color=c["trousers"]),
+                    shaped("Shoe", FIG_SHOE, (0, -0.95, 0), c["shoes"])]
+        legs.append(obj("Leg" + s, pos=(x * 0.15, 0.95, 0), children=limb))
+    children = [torso] + legs
+    comps = [{"type": "Animator", "controller": controller},
+             {"type": "Face", "eyes": [ref(p) for p in eye_paths(children)]}]
+    return obj(name, comps=comps, children=children)
 
 
-SKINS = [
-    ("Sprout", {"skin": "#ffd5b0", "shirt": "#4cc36b", "trousers": "#3b5bdb", "shoes": "#ffffff",
-                "accent": "#ffd23f"},
-     [part("Cap", "Sphere", (0, 0.42, -0.02), (0.6, 0.26, 0.58), "#4cc36b"),
-      part("Leaf", "Sphere", (0.06, 0.6, 0), (0.28, 0.05, 0.14), "#8be05a", rot=(0, 0, 25))], []),
-    ("Astro", {"skin": "#f2c39b", "shirt": "#f4f6fb", "trousers": "#f4f6fb", "shoes": "#ff8c1a",
-               "accent": "#ff8c1a"},
-     [part("Helmet", "Sphere", (0, 0.22, -0.02), (0.7, 0.68, 0.66), "#ffffff80", shininess=1.0, shadows=False),
-      part("Antenna", "Cylinder", (0.2, 0.58, 0), (0.03, 0.1, 0.03), "#ff8c1a"),
-      part("Beacon", "Sphere", (0.2, 0.7, 0), (0.08, 0.08, 0.08), "#ff4b3e", emissive="#ff4b3e")],
-     [part("Pack", "RoundedBox", (0, 0.32, -0.28), (0.46, 0.5, 0.2), "#ff8c1a")]),
-    ("Robo", {"skin": "#9fb3c8", "shirt": "#4d8dff", "trousers": "#30344a", "shoes": "#ffd23f",
-              "accent": "#ffd23f"},
-     [part("Visor", "RoundedBox", (0, 0.24, 0.22), (0.46, 0.16, 0.1), "#2b2440", shininess=0.9),
-      part("Bolt", "Cylinder", (0, 0.5, 0), (0.04, 0.08, 0.04), "#ffd23f"),
-      part("Light", "Sphere", (0, 0.6, 0), (0.1, 0.1, 0.1), "#7dff7a", emissive="#3fbf4f")],
-     [part("Screen", "RoundedBox", (0, 0.32, 0.2), (0.3, 0.22, 0.04), "#7dff7a", emissive="#2c8a2c")]),
-]
+def sprout_leaves():
+    leaf = shape_blob("SkinSproutLeaf", [(0, 0.16, 0, 0.1, 0.18, 0.04), (0, 0.3, 0, 0.06, 0.09, 0.035)], blend=0.05,
+                      resolution=16)
+    # Two big seed leaves spread left and right, three small ones between: a seedling for hair.
+    spread = ((-math.pi / 2, 50, 1.0), (math.pi / 2, 50, 1.0), (0.0, 20, 0.6), (math.pi, 25, 0.6), (0.5, 8, 0.5))
+    out = [shaped("Leaf%d" % k, leaf, (0.05 * math.sin(a), 0.42, 0.05 * math.cos(a)), "#6fd34a",
+                  rot=(tilt * math.cos(a), 0, -tilt * math.sin(a)), scale=(size, size, size), shininess=0.35)
+           for k, (a, tilt, size) in enumerate(spread)]
+    out.append(shaped("Ruff", shape_lathe("SkinSproutRuff", [(0.12, 0), (0.26, 0.02), (0.3, 0.06), (0.2, 0.08),
+                                                             (0.12, 0.06)], segments=12),
+                      (0, -0.08, 0), "#8be05a"))
+    return out
+
+
+def astro_gear():
+    helmet = shape_lathe("SkinAstroHelmet", sphere_profile(0.38, 0, 11)[1:], segments=22)
+    tank = shape_lathe("SkinAstroTank", [(0, 0), (0.08, 0.01), (0.1, 0.06), (0.1, 0.36), (0.08, 0.41), (0, 0.42)],
+                       segments=12)
+    antenna = shape_tube("SkinAstroAntenna", [(0, 0, 0, 0.02), (0.02, 0.16, -0.02, 0.016), (0.06, 0.3, -0.06, 0.012)],
+                         sides=5)
+    head = [shaped("Helmet", helmet, (0, 0.22, 0), "#dff4ff70", shininess=1.0, shadows=False),
+            part("Rim", "Cylinder", (0, -0.14, 0), (0.62, 0.05, 0.62), "#ff8c1a"),
+            shaped("Antenna", antenna, (0.22, 0.46, -0.06), "#ff8c1a"),
+            part("Beacon", "Sphere", (0.28, 0.76, -0.12), (0.08, 0.08, 0.08), "#ff4b3e", emissive="#ff4b3e")]
+    body = [part("Pack", "RoundedBox", (0, 0.32, -0.26), (0.48, 0.5, 0.2), "#f4f6fb"),
+            shaped("TankL", tank, (-0.13, 0.1, -0.4), "#ff8c1a", shininess=0.6),
+            shaped("TankR", tank, (0.13, 0.1, -0.4), "#ff8c1a", shininess=0.6),
+            part("Badge", "Cylinder", (0.12, 0.4, 0.2), (0.12, 0.02, 0.12), "#4d8dff", rot=(90, 0, 0))]
+    return head, body
+
+
+def robo_gear():
+    antenna = shape_tube("SkinRoboAntenna", [(0, 0, 0, 0.025), (0, 0.14, 0, 0.02), (0.05, 0.24, 0, 0.018)], sides=6)
+    head = [part("Visor", "RoundedBox", (0, 0.26, 0.22), (0.42, 0.16, 0.06), "#2b2440", shininess=0.9),
+            shaped("Antenna", antenna, (0, 0.42, 0), "#30344a"),
+            part("Light", "Sphere", (0.05, 0.67, 0), (0.1, 0.1, 0.1), "#7dff7a", emissive="#3fbf4f"),
+            part("EarL", "Cylinder", (-0.27, 0.2, 0), (0.14, 0.04, 0.14), "#ffd23f", rot=(0, 0, 90)),
+            part("EarR", "Cylinder", (0.27, 0.2, 0), (0.14, 0.04, 0.14), "#ffd23f", rot=(0, 0, 90))]
+    body = [part("Screen", "RoundedBox", (0, 0.34, 0.2), (0.3, 0.22, 0.04), "#7dff7a", emissive="#2c8a2c"),
+            part("Vent", "RoundedBox", (0, 0.36, -0.21), (0.36, 0.3, 0.04), "#30344a")]
+    return head, body
+
+
+SKIN_COLOURS = {
+    "Sprout": {"skin": "#ffd5b0", "shirt": "#4cc36b", "trousers": "#3b5bdb", "shoes": "#ffffff", "accent": "#ffd23f"},
+    "Astro": {"skin": "#f2c39b", "shirt": "#f4f6fb", "trousers": "#f4f6fb", "shoes": "#ff8c1a", "accent": "#ff8c1a"},
+    "Robo": {"skin": "#9fb3c8", "shirt": "#4d8dff", "trousers": "#30344a", "shoes": "#ffd23f", "accent": "#ffd23f"},
+}
+SKIN_ORDER = ["Sprout", "Astro", "Robo"]
+
+
+def skin_prefab(name):
+    c = SKIN_COLOURS[name]
+    if name == "Sprout":
+        return figure("Skin" + name, c, "animation/Player.json", "leafy", sprout_leaves())
+    if name == "Astro":
+        head, body = astro_gear()
+        return figure("Skin" + name, c, "animation/Player.json", "round", head, body)
+    head, body = robo_gear()
+    return figure("Skin" + name, c, "animation/Player.json", "boxy", head, body)
+
 
 BOT_LOOKS = [
     {"skin": "#ffcfa8", "shirt": "#ff6fb5", "trousers": "#6b3fd6", "shoes": "#ffffff", "accent": "#ffd23f"},
     {"skin": "#c98d5e", "shirt": "#ffb347", "trousers": "#2f7d4f", "shoes": "#30344a", "accent": "#ff4b3e"},
     {"skin": "#f2c39b", "shirt": "#4db8ff", "trousers": "#30344a", "shoes": "#ff4b3e", "accent": "#ffffff"},
 ]
+
+
+def bot_hat(k):
+    """A hat per bot look, so bots read apart from the skins and from each other."""
+    if k == 0:  # a bobble beanie
+        return obj("Hat", pos=(0, 0.32, -0.02), children=[
+            shaped("Beanie", shape_lathe("BotBeanie", [(0.29, 0), (0.3, 0.08), (0.25, 0.2), (0.12, 0.28), (0, 0.3)],
+                                         segments=16), color="#ffd23f"),
+            part("Bobble", "Sphere", (0, 0.32, 0), (0.12, 0.12, 0.12), "#ffffff")])
+    if k == 1:  # a tall top hat with a band
+        return obj("Hat", pos=(0, 0.4, 0), rot=(0, 0, 6), children=[
+            shaped("TopHat", shape_lathe("BotTopHat", [(0, 0), (0.34, 0), (0.34, 0.03), (0.2, 0.04), (0.19, 0.34),
+                                                      (0.2, 0.36), (0, 0.36)], segments=18, smooth=False), color="#30344a"),
+            part("Band", "Cylinder", (0, 0.09, 0), (0.4, 0.03, 0.4), "#ff4b3e")])
+    return obj("Hat", pos=(0, 0.34, 0), children=[  # a cap with its peak forward
+        shaped("Cap", shape_lathe("BotCap", [(0.29, 0), (0.29, 0.06), (0.24, 0.16), (0.12, 0.22), (0, 0.23)], segments=16),
+               color="#ff4b3e"),
+        part("Peak", "Cylinder", (0, 0.02, 0.22), (0.34, 0.02, 0.26), "#ff4b3e")])
+
+
+def bot_prefab(k):
+    return figure("Bot%d" % k, BOT_LOOKS[k], "animation/Bot.json", "round", hat=bot_hat(k))
+
+
+def cast_files():
+    """Every unit's prefab and controller, the skins, the bots and the shapes they are made of."""
+    files = {}
+    for i, (name, _, _) in enumerate(UNITS):
+        stem = file_stem(name)
+        prefab, controller = unit_prefab(i)
+        files["animation/Unit%s.json" % stem] = dump(controller)
+        files["prefabs/Unit%s.json" % stem] = dump(prefab)
+    files["animation/Player.json"] = dump(player_controller())
+    files["animation/Bot.json"] = dump(bot_controller())
+    for name in SKIN_ORDER:
+        files["prefabs/Skin%s.json" % name] = dump(skin_prefab(name))
+    for k in range(len(BOT_LOOKS)):
+        files["prefabs/Bot%d.json" % k] = dump(bot_prefab(k))
+    for name, desc in sorted(CAST_SHAPES.items()):
+        files["shapes/%s.json" % name] = dump(desc)
+    return files
 
 
 def player_controller():
@@ -1740,19 +2059,7 @@ def dump(data):
 
 def outputs():
     files = {}
-    for i, (name, _, _) in enumerate(UNITS):
-        children, motions = unit_model(i)
-        stem = file_stem(name)
-        files["animation/Unit%s.json" % stem] = dump(unit_controller(motions))
-        files["prefabs/Unit%s.json" % stem] = dump(obj("Model%s" % stem, comps=[
-            {"type": "Animator", "controller": "animation/Unit%s.json" % stem}], children=children))
-    files["animation/Player.json"] = dump(player_controller())
-    files["animation/Bot.json"] = dump(bot_controller())
-    for name, colours, head, body in SKINS:
-        files["prefabs/Skin%s.json" % name] = dump(figure("Skin" + name, colours, "animation/Player.json",
-                                                          head, body))
-    for k, look in enumerate(BOT_LOOKS):
-        files["prefabs/Bot%d.json" % k] = dump(figure("Bot%d" % k, look, "animation/Bot.json"))
+    files.update(cast_files())
     for name, desc in SOUNDS.items():
         files["audio/%s.json" % name] = dump(desc)
     for name, kind in EFFECTS.items():

@@ -31,6 +31,15 @@ def hashed(name, data):
     return stem + '.' + hashlib.sha256(data).hexdigest()[:12] + dot + suffix
 
 
+def compact(text):
+    """The page or the worker without what is there for people: comments, indentation, blank lines. Both
+    are written to survive it (no line continues a string, and the file table's markers stay)."""
+    text = re.sub(r'<!--.*?-->', '', text, flags=re.S)
+    text = re.sub(r'/\* [^*]*\*/', '', text)
+    lines = (line.strip() for line in text.split('\n'))
+    return '\n'.join(line for line in lines if line and not line.startswith('//')) + '\n'
+
+
 def compress(path):
     data = path.read_bytes()
     gz = pathlib.Path(str(path) + '.gz')
@@ -88,6 +97,7 @@ def main():
     page, count = re.subn(r'/\*files\*/.*?/\*end\*/', lambda _: '/*files*/' + table + '/*end*/', page, count=1)
     if count != 1:
         sys.exit('package.py: index.html has no file table to fill')
+    page = compact(page)
     (site / 'index.html').write_text(page, encoding='utf-8')
 
     # The version: what the page and its files are, so any change gives a new worker and a new cache.
@@ -96,7 +106,7 @@ def main():
     worker = (web / 'sw.js').read_text(encoding='utf-8')
     worker = worker.replace("const VERSION = 'unpackaged';", 'const VERSION = ' + json.dumps(version) + ';')
     worker = worker.replace('const FILES = [];', 'const FILES = ' + json.dumps(files) + ';')
-    (site / 'sw.js').write_text(worker, encoding='utf-8')
+    (site / 'sw.js').write_text(compact(worker), encoding='utf-8')
 
     for path in sorted(site.iterdir()):
         if path.suffix != '.png':  # already compressed

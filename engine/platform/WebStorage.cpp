@@ -43,8 +43,18 @@ EM_JS(void, zorb_storage_mount, (const char* folder), {
         });
         window.addEventListener('pagehide', function() { _zorb_storage_page_hidden(1); });
     }
+    // The folder's files and their times, as IDBFS lists them (at once: the list is in memory).
+    Module['storageLocalSet'] = function() {
+        var set = null;
+        IDBFS.getLocalSet({ mountpoint: path }, function(error, local) { set = error ? null : local; });
+        return set;
+    };
     FS.syncfs(true, function(error) {
         if (error) console.error('Storage: cannot load ' + path + ': ' + error);
+        // What the browser's storage is known to hold: the folder as of the start of the last write that
+        // succeeded (a file changed while that write ran counts as not written, so it goes again). Lets the
+        // write made on hide go out at once, without first asking the storage what it holds.
+        Module['storageKnown'] = error ? null : { path: path, set: Module['storageLocalSet']() };
         _zorb_storage_loaded(error ? 0 : 1);
     });
 });
@@ -58,13 +68,43 @@ EM_JS(void, zorb_storage_write, (), {
     var writes = Module['storageWrites'] = Module['storageWrites'] || { started: 0, finished: 0 };
     writes.started++;
     (function attempt(triesLeft) {
+        var known = Module['storageKnown'];
+        var before = known ? Module['storageLocalSet']() : null;
         FS.syncfs(false, function(error) {
             if (error && triesLeft > 0) return attempt(triesLeft - 1);
             writes.finished++;
             if (error) console.error('Storage: cannot write back: ' + error);
+            else if (before) Module['storageKnown'] = { path: known.path, set: before };
             _zorb_storage_written(error ? 0 : 1);
         });
     })(3);
+});
+
+// The write made when the page is hidden or closed: every change since what the storage is known to hold,
+// put in one transaction before this returns, so that it is in the browser's hands even if the page is
+// gone on the next turn of the event loop (a syncfs would first read the storage's list, a turn too late).
+// Returns 0 when nothing is known of the storage yet (a normal write must do). `scheduled`: the write is the
+// schedule's own, else one beside a write already under way.
+EM_JS(int, zorb_storage_write_at_once, (int scheduled), {
+    var known = Module['storageKnown'];
+    var db = known && known.set && IDBFS.dbs[known.path];
+    var local = db ? Module['storageLocalSet']() : null;
+    if (!local) return 0;
+    var writes = Module['storageWrites'] = Module['storageWrites'] || { started: 0, finished: 0 };
+    writes.started++;
+    var finished = function(error) {
+        writes.finished++;
+        if (error) console.error('Storage: cannot write back on hide: ' + error);
+        else Module['storageKnown'] = { path: known.path, set: local };
+        if (scheduled) _zorb_storage_written(error ? 0 : 1);
+        else _zorb_storage_hidden_written(error ? 0 : 1);
+    };
+    try {
+        IDBFS.reconcile(local, { type: 'remote', db: db, entries: known.set.entries }, finished);
+    } catch (error) {
+        finished(error);
+    }
+    return 1;
 });
 // clang-format on
 
@@ -113,6 +153,22 @@ void Pump() {
     if (!s.schedule.BeginIfDue(Now())) return Arm();
     ++s.started;
     zorb_storage_write();
+}
+
+// The write made on hide: at once, and the schedule's own unless one is under way; that one began before
+// the latest changes, so they go out beside it.
+void WriteOnHide() {
+    State& s = S();
+    if (!s.mounted) return;
+    s.schedule.RequestNow();
+    if (s.schedule.BeginIfDue(Now())) {
+        ++s.started;
+        if (!zorb_storage_write_at_once(1)) zorb_storage_write();
+        return;
+    }
+    if (!s.schedule.InFlight() || !s.schedule.HasChanges()) return;
+    ++s.started;
+    if (!zorb_storage_write_at_once(0)) --s.started;  // the schedule's next write takes them
 }
 
 // Game code runs inside the browser's callbacks here; nothing may unwind into JavaScript.
@@ -186,10 +242,16 @@ EMSCRIPTEN_KEEPALIVE void zorb_storage_written(int ok) {
     engine::Pump();
 }
 
+// A write on hide made beside the schedule's.
+EMSCRIPTEN_KEEPALIVE void zorb_storage_hidden_written(int ok) {
+    ++engine::S().finished;
+    if (!ok) engine::Log::Warning("Storage: writing the data folder back on hide failed");
+}
+
 EMSCRIPTEN_KEEPALIVE void zorb_storage_page_hidden(int hidden) {
     engine::State& s = engine::S();
     if (s.pageHidden) engine::Guarded("pausing", [&] { s.pageHidden(hidden != 0); });
-    if (hidden) engine::WebStorage::FlushNow();
+    if (hidden) engine::WriteOnHide();
 }
 
 }  // extern "C"

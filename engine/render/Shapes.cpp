@@ -980,13 +980,6 @@ int Shapes::Find(const std::string& name) {
     }
 }
 
-int Shapes::Add(const std::string& name, const Json& description) {
-    Table& t = TheTable();
-    const std::string key = "\n" + name;
-    if (auto it = t.byKey.find(key); it != t.byKey.end()) return it->second;
-    return AddEntry(key, name, name, Parse(description, name));
-}
-
 int Shapes::Count() {
     return static_cast<int>(TheTable().entries.size());
 }

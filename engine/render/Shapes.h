@@ -44,9 +44,6 @@ public:
     static const MeshData& Mesh(int id, int level = 0);
     // DetailLevel's rule for a shape: the coarsest level within tolerance.
     static int DetailLevel(int id, float unitsToPixels, float tolerancePixels);
-    // A description as the file would hold it, under a name of its own (tests, tools); throws
-    // ContentError. Replaces nothing: a name already known keeps its first shape.
-    static int Add(const std::string& name, const Json& description);
 };
 
 }  // namespace engine

@@ -18,6 +18,7 @@
 #include "game/economy/CoinsManager.h"
 #include "game/economy/Save.h"
 #include "game/world/Base.h"
+#include "game/world/Hop.h"
 #include "game/world/Zorblings.h"
 
 namespace game {
@@ -108,6 +109,7 @@ void IdleObject::Start() {
     Zorblings* catalogue = Catalogue();
     if (catalogue) income = catalogue->incomes[unitNumber];
     if (engine::Animator* animator = GetComponentInChildren<engine::Animator>()) animator->SetTrigger("Idle");
+    if (Hop* hop = GetComponentInChildren<Hop>()) hop->Play();
     StartRoutine(Timer());
 
     engine::Transform* sound = transform()->Find("CollectSound");
@@ -146,9 +148,11 @@ engine::Routine IdleObject::Timer() {
 
 void IdleObject::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject()->CompareTag("Player")) return;
-    if (sum > 0.0f)
+    if (sum > 0.0f) {
+        if (Hop* hop = GetComponentInChildren<Hop>()) hop->Play();
         engine::ParticleWorld::Of(*scene()).Burst("CoinBurst",
                                                   transform()->position() + engine::Vector3(0, 1.0f, 0));
+    }
     CoinsManager::AddCoins(sum);
     sum = 0.0f;
     if (engine::Text* label = sum_text.Get()) label->SetText("");

@@ -240,3 +240,15 @@ TEST(Shapes, AGridCoarsensByItsHeightsButNeverBlursItsColours) {
     for (int level = 0; level < kDetailLevels; ++level)
         EXPECT_EQ(BuildShape(hills, "g", level).vertices.size(), 81u) << level;
 }
+
+TEST(Shapes, ABlobTooFineForSixteenBitIndicesIsBuiltCoarserInstead) {
+    // Eight separate balls at the corners of a cube: at 128 cells across, about 100k surface vertices.
+    Json parts = Json::array();
+    for (int i = 0; i < 8; ++i)
+        parts.push_back({i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5, 0.45, 0.45, 0.45});
+    const Json fine = {{"kind", "blob"}, {"parts", parts}, {"blend", 0}, {"resolution", 128}};
+    const MeshData m = BuildShape(fine, "b", 0);
+    EXPECT_GT(m.vertices.size(), 40000u) << "coarsened no more than it must";
+    EXPECT_LE(m.vertices.size(), 65535u);
+    EXPECT_EQ(OpenEdges(m), 0);
+}

@@ -10,6 +10,11 @@
 //     plays the replay afresh to the native report again.
 //   node --experimental-websocket game_check.js hidden <site> <replay>
 //     A page hidden while a replay plays stays paused until it is shown again.
+//   ZORB_NATIVE_GAME=<native zorblings> node --experimental-websocket game_check.js reload <site> <replay>...
+//     On the phone, the buying replay collects and the game goes on; as soon as its store holds the collected
+//     balance the page is hidden and loaded again at once, and the new visit has that balance.
+//   ZORB_NATIVE_GAME=<native zorblings> node --experimental-websocket game_check.js firefox <site> <replay>...
+//     The same replay in Firefox (FIREFOX, default firefox-esr), in a 960x600 page, to the native report.
 //   node --experimental-websocket game_check.js restore <site>
 //     A lost WebGL context is restored without a reload, and the scene is drawn again.
 //   node --experimental-websocket game_check.js touch <site>
@@ -20,12 +25,15 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { serve, Browser } = require('./browser');
+const { Firefox } = require('./firefox');
 const { decodePng } = require('./picture');
-const { screenRect } = require('./layout');
+const { screenRect, layoutFaults } = require('./layout');
 
 const SCENE = path.join(__dirname, '..', '..', 'content', 'scenes', 'Game.json');
 const WINDOW = [960, 600];
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
+// A notch and a home bar, in CSS pixels, as env(safe-area-inset-*) gives them.
+const PHONE_INSETS = { top: 47, bottom: 34, left: 0, right: 0 };
 // Seeds tried for a replay, the house's usual one first.
 const SEEDS = [7, 1];
 
@@ -43,6 +51,7 @@ async function openGame(browser, server, query, { phone = false, beforeLoad } = 
   if (phone) {
     await page.send('Emulation.setDeviceMetricsOverride', PHONE);
     await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await page.send('Emulation.setSafeAreaInsetsOverride', { insets: PHONE_INSETS });
   }
   if (beforeLoad) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
   await page.goto(server.url + '?' + query);
@@ -135,6 +144,25 @@ function checkPicture(png, width, height, { label = true } = {}) {
   assert.ok(picture.count(beside, cream) < picture.count(pill, cream) / 4, 'the pill ends where the layout says');
 }
 
+// The touch layout as the game laid it out in the page, on the phone's screen with its notch and home bar:
+// the size, the scale and the insets the page passed on, and the layout's rules for what shows.
+function checkPhoneLayout(screen) {
+  const ratio = PHONE.deviceScaleFactor;
+  assert.deepEqual([screen.width, screen.height, screen.pixelsPerPoint], [PHONE.width * ratio, PHONE.height * ratio,
+                   ratio], 'the game\'s screen is the phone\'s, at its scale');
+  assert.equal(screen.minTouchPixels, 44 * ratio, 'a thumb at the phone\'s scale');
+  const { top, bottom } = PHONE_INSETS;
+  assert.deepEqual(screen.safeArea, [0, bottom * ratio, PHONE.width * ratio, (PHONE.height - top - bottom) * ratio],
+                   'the safe area leaves out the notch and the home bar');
+  const paths = screen.controls.map((c) => c.path);
+  for (const needed of ['MainCanvas/Controls/Joystick', 'MainCanvas/Controls/JumpButton']) {
+    assert.ok(paths.includes(needed), needed + ' shows: ' + paths.join(', '));
+  }
+  assert.deepEqual(layoutFaults(screen), [], 'the touch layout in the page');
+  console.log('the phone\'s layout: ' + screen.controls.length + ' controls, each in the safe area, a thumb wide ' +
+              'or more, none over another or within the stick\'s reach');
+}
+
 // The site's file of that plain name, under its versioned name.
 function siteFile(site, name) {
   const [stem, suffix] = [name.slice(0, name.indexOf('.')), name.slice(name.indexOf('.'))];
@@ -225,6 +253,7 @@ async function replayCheck(site, game, replays, phone) {
       assert.equal(await page.eval('document.getElementById("message").hidden'), true, 'no message shown');
       await storageSettled(page);
       if (phone) {
+        checkPhoneLayout(played.screen);
         await checkInstallable(page);
         // The replay was fetched before the worker took the page over; fetched again under it, it is kept
         // for the offline visit, as anything the page fetches while the worker controls it.
@@ -271,6 +300,122 @@ async function replayCheck(site, game, replays, phone) {
   } finally {
     await server.close();
     fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// The buying replay in a second browser: Firefox plays it to the native report too.
+async function firefoxCheck(site, game, replays) {
+  const { replay, seed, native } = chooseReplay(game, replays);
+  const server = await serve([site, path.dirname(replay)]);
+  const browser = await Firefox.launch({ width: WINDOW[0], height: WINDOW[1] });
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url + '?seed=' + seed + '&mute=1&report=1&replay=' + path.basename(replay));
+    const firstFrame = await page.waitFor('window.zorblingsFirstFrame', 120000);
+    assert.deepEqual(await page.eval('[innerWidth, innerHeight]'), WINDOW, 'the page\'s size');
+    assert.deepEqual(await page.eval('[canvas.width, canvas.height]'),
+                     await page.eval('[innerWidth, innerHeight].map((n) => Math.round(n * devicePixelRatio))'),
+                     'the canvas fills the window');
+    const played = await reportOf(page, 1200000);
+    const apart = expectNativeReport(played, native);
+    expectNoErrors(page, played, 'the replay in Firefox');
+    assert.equal(await page.eval('document.getElementById("message").hidden'), true, 'no message shown');
+    const ticks = await page.eval('Module.ticks');
+    console.log(browser.version + ': first frame ' + Math.round(firstFrame) + ' ms after the page began to load; ' +
+                'the report agrees: ' + played.coins + ' coins, places ' + JSON.stringify(played.places) + ', ' +
+                apart.toFixed(4) + ' m apart; ' + played.frames + ' game frames in ' + ticks + ' drawn');
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+// The balance in the running page's preferences store, as the game last committed it (before any of it
+// has gone back to the browser's storage): the store's files read out of the page's file system and asked
+// with SQLite on this side. null before the store has a balance.
+async function storedBalance(page, dir) {
+  const files = await page.eval(`(() => {
+    const found = [];
+    (function walk(folder) {
+      for (const name of FS.readdir(folder)) {
+        const file = (folder === '/' ? '' : folder) + '/' + name;
+        if (name === '.' || name === '..' || ['/dev', '/proc', '/content', '/tmp'].includes(file)) continue;
+        if (FS.isDir(FS.stat(file).mode)) walk(file);
+        else if (name === 'prefs.db' || name === 'prefs.db-wal') found.push([name, Array.from(FS.readFile(file))]);
+      }
+    })('/');
+    return found;
+  })()`);
+  if (!files.some(([name]) => name === 'prefs.db')) return null;
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), Buffer.from(bytes));
+  const query = spawnSync('python3', ['-c', 'import sqlite3, sys\n' +
+                                      'row = sqlite3.connect(sys.argv[1]).execute(' +
+                                      '"SELECT value FROM prefs WHERE key = \'CoinsExact\'").fetchone()\n' +
+                                      'print(row[0] if row else "")', path.join(dir, 'prefs.db')],
+                          { encoding: 'utf8' });
+  if (query.status !== 0) throw new Error('cannot read the page\'s store: ' + query.stderr);
+  return query.stdout.trim() === '' ? null : Number(query.stdout.trim());
+}
+
+// A reload right after the page is hidden keeps the last collected coins: the save made on hide must be in
+// the browser's storage before the page is gone, with no time to spare. The buying replay, its quit left
+// out and an idle stretch after it, collects and then keeps the game running; the moment the game has
+// committed the collected balance, the page is hidden and a new visit loaded in the same tab.
+async function reloadCheck(site, game, replays) {
+  const { replay, seed } = chooseReplay(game, replays);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorb-reload-'));
+  const staying = path.join(dir, 'collect-and-stay.jsonl');
+  const lines = fs.readFileSync(replay, 'utf8').split('\n').filter((line) => line.trim() &&
+                                                                 !('quit' in JSON.parse(line)));
+  const last = Math.max(...lines.map((line) => JSON.parse(line).t));
+  fs.writeFileSync(staying, lines.concat([JSON.stringify({ t: last + 3600, joystick: [0, 0] })]).join('\n') + '\n');
+  // Natively, a while after its last input, the staying run has collected what the buying run ends with and
+  // no more: that is the balance to keep.
+  const shortStay = path.join(dir, 'short-stay.jsonl');
+  fs.writeFileSync(shortStay, lines.concat([JSON.stringify({ t: last + 15, quit: true })]).join('\n') + '\n');
+  const collected = nativeRun(game, replay, seed).coins;
+  assert.equal(nativeRun(game, shortStay, seed).coins, collected, 'natively the balance stays once collected');
+  assert.ok(collected > leftAfterBuying(), 'the replay collects: ' + collected);
+
+  const server = await serve([site, dir]);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zorb-game-profile-'));
+  const browser = await launch(profile);
+  try {
+    const { page } = await openGame(browser, server, 'seed=' + seed + '&mute=1&report=1&replay=' +
+                                    path.basename(staying), { phone: true });
+    const until = Date.now() + 600000;
+    let balance = null;
+    while ((balance = await storedBalance(page, path.join(dir, 'store'))) !== collected) {
+      assert.ok(balance === null || balance < collected, 'the store went past the collected balance: ' + balance);
+      assert.ok(Date.now() < until, 'the store never held the collected balance; last ' + balance);
+      assert.equal(await page.eval('document.getElementById("report").textContent'), '', 'the run went on');
+      await wait(100);
+    }
+    // Hidden as the browser hides a page it is about to drop, then loaded again in the same tab straight
+    // after: no waiting for the write to end.
+    const left = await page.eval(`(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));
+      return { ...Module.storageWrites };
+    })()`);
+    await page.goto(server.url + '?seed=' + seed + '&mute=1&report=1&seconds=2');
+    assert.ok(left.started > left.finished, 'the write-back made on hide had begun: ' + JSON.stringify(left));
+    await page.waitFor('location.search.includes("seconds=2") && window.zorblingsFirstFrame', 120000);
+    const kept = await reportOf(page, 300000);
+    expectNoErrors(page, kept, 'the visit after the reload');
+    assert.equal(kept.coins, collected, 'the balance after hiding and reloading at once');
+    assert.equal(kept.places[0], 0, 'the starter is on its place');
+    console.log('reload: hidden with ' + collected + ' coins just collected, the write-back ' +
+                JSON.stringify(left) + ' still going; the next visit has ' + kept.coins);
+  } finally {
+    await browser.close();
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
@@ -387,6 +532,14 @@ async function main() {
       const game = process.env.ZORB_NATIVE_GAME;
       if (!game) throw new Error('no native zorblings to compare with: configure with -DZORB_NATIVE_GAME=...');
       await replayCheck(site, game, rest, mode === 'phone');
+    } else if (mode === 'firefox') {
+      const game = process.env.ZORB_NATIVE_GAME;
+      if (!game) throw new Error('no native zorblings to compare with: configure with -DZORB_NATIVE_GAME=...');
+      await firefoxCheck(site, game, rest);
+    } else if (mode === 'reload') {
+      const game = process.env.ZORB_NATIVE_GAME;
+      if (!game) throw new Error('no native zorblings to compare with: configure with -DZORB_NATIVE_GAME=...');
+      await reloadCheck(site, game, rest);
     } else if (mode === 'hidden') {
       await hiddenCheck(site, rest[0]);
     } else if (mode === 'restore') {
@@ -394,7 +547,7 @@ async function main() {
     } else if (mode === 'touch') {
       await touchCheck(site);
     } else {
-      throw new Error('usage: game_check.js replay|phone|hidden|restore|touch <site> ...');
+      throw new Error('usage: game_check.js replay|phone|reload|firefox|hidden|restore|touch <site> ...');
     }
   } catch (error) {
     failed = true;

@@ -53,4 +53,42 @@ function screenRect(sceneFile, path, width, height) {
            height: rect.height * scale };
 }
 
-module.exports = { screenRect };
+// The touch layout's rules, held against the screen a run reports (its "screen" section: the drawable
+// size, the scale, the safe area and every control showing, in pixels from the bottom left): each control
+// inside the safe area, a thumb's size at least, covering no other; and no button where the thumb on the
+// stick wanders, its zone grown by a thumb. Returns the faults found, as sentences.
+const KEEP_OFF_THE_STICK = ['InteractButton', 'TakeButton', 'UpgradeButton', 'JumpButton', 'RunButton',
+                            'CrouchButton'].map((name) => 'MainCanvas/Controls/' + name);
+
+function layoutFaults(screen) {
+  const slack = 0.01;
+  const rect = ([x, y, width, height]) => ({ x, y, width, height });
+  const inside = (r, o) => r.x >= o.x - slack && r.y >= o.y - slack && r.x + r.width <= o.x + o.width + slack &&
+                           r.y + r.height <= o.y + o.height + slack;
+  const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                             b.y < a.y + a.height;
+  const show = (r) => '[' + [r.x, r.y, r.width, r.height].map((v) => +v.toFixed(1)).join(', ') + ']';
+  const safe = rect(screen.safeArea);
+  const thumb = screen.minTouchPixels;
+  const controls = screen.controls.map((c) => ({ ...c, rect: rect(c.rect) }));
+  const faults = [];
+  controls.forEach((c, i) => {
+    if (!inside(c.rect, safe)) faults.push(c.path + ' ' + show(c.rect) + ' is outside the safe area ' + show(safe));
+    if (c.rect.width + slack < thumb || c.rect.height + slack < thumb) {
+      faults.push(c.path + ' ' + show(c.rect) + ' is smaller than a thumb (' + thumb + ' pixels)');
+    }
+    for (const other of controls.slice(i + 1)) {
+      if (overlaps(c.rect, other.rect)) faults.push(c.path + ' ' + show(c.rect) + ' covers ' + other.path);
+    }
+  });
+  for (const stick of controls.filter((c) => c.kind === 'stick')) {
+    const reach = { x: stick.rect.x - thumb, y: stick.rect.y - thumb, width: stick.rect.width + 2 * thumb,
+                    height: stick.rect.height + 2 * thumb };
+    for (const c of controls.filter((c) => KEEP_OFF_THE_STICK.includes(c.path))) {
+      if (overlaps(c.rect, reach)) faults.push(c.path + ' ' + show(c.rect) + ' is within the stick\'s reach');
+    }
+  }
+  return faults;
+}
+
+module.exports = { screenRect, layoutFaults };
