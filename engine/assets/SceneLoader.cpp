@@ -325,8 +325,13 @@ bool SceneLoader::Append(Scene& scene, const Json& json, const std::string& file
     return true;
 }
 
-std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string& fileLabel,
-                                             std::string* error) {
+namespace {
+// Builds a scene from its document and brings it alive. `dropDocument` runs once the objects are built,
+// before any of them wakes: a document read for this load alone is freed then, and the memory it held
+// serves what the objects' Awake and OnEnable allocate.
+template <typename Drop>
+std::unique_ptr<Scene> BuildScene(const Json& json, const std::string& fileLabel, std::string* error,
+                                  Drop&& dropDocument) {
     auto scene = std::make_unique<Scene>(fileLabel);
     SceneLoaderImpl impl(*scene);
     scene->BeginLoading();
@@ -339,10 +344,17 @@ std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string
         SetError(error, fileLabel + ": " + e.what());
         return nullptr;
     }
+    dropDocument();
     // The newest scene is the active one: its Awake hooks already find objects through it.
     Scene::SetActive(scene.get());
     scene->FinishLoading();
     return scene;
+}
+}  // namespace
+
+std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string& fileLabel,
+                                             std::string* error) {
+    return BuildScene(json, fileLabel, error, [] {});
 }
 
 std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& fileLabel,
@@ -354,7 +366,7 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
         SetError(error, fileLabel + ": not valid JSON: " + e.what());
         return nullptr;
     }
-    return LoadJson(json, fileLabel, error);
+    return BuildScene(json, fileLabel, error, [&json] { json = Json(); });
 }
 
 std::unique_ptr<Scene> SceneLoader::LoadFile(const std::string& relativePath, std::string* error) {
@@ -364,7 +376,7 @@ std::unique_ptr<Scene> SceneLoader::LoadFile(const std::string& relativePath, st
         SetError(error, err);
         return nullptr;
     }
-    return LoadJson(*json, relativePath, error);
+    return BuildScene(*json, relativePath, error, [&json] { *json = Json(); });
 }
 
 GameObject* SceneLoader::LoadPrefab(Scene& scene, const std::string& relativePath, std::string* error) {
