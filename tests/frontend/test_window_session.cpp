@@ -1,7 +1,7 @@
 // A session played in the window through its real event queue (keys, mouse presses on the game's buttons
-// and on the pause menu, a camera drag), recorded with --record, replays headless to the same report.
-// The window runs on the steady game clock a replay gives it (a replay holding only a late quit), so the
-// test knows in which frame each event arrives; everything else is the window's own path.
+// and on the pause menu, camera drags, closing the window), on the window's own wall clock and frame pacing,
+// recorded with --record, replays headless to the same report. Events are sent when the game's clock
+// reaches their time, as a player's would arrive, so frames of any length lie between them.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "engine/core/ProcessState.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/PreferencesStore.h"
@@ -116,7 +117,6 @@ TEST(WindowSession, ARecordedSessionOfRealInputReplaysHeadlessToTheSameReport) {
     o.width = kWidth;
     o.height = kHeight;
     o.mute = true;
-    o.replay = clock;
     o.record = recording;
     o.report = dir.File("window.json");
 
@@ -126,7 +126,8 @@ TEST(WindowSession, ARecordedSessionOfRealInputReplaysHeadlessToTheSameReport) {
         WindowSession s(runner);
         app::PauseMenu menu;
         menu.Layout(kWidth, kHeight);
-        // Frame numbers at 60 a second; the pause's frames count too, though the game's clock stands still.
+        // Times in 60ths of a game second; while paused the game's clock stands still, so the frames drawn
+        // paused count on.
         const std::map<int, std::function<void()>> script = {
             {30, [&] { s.Key(SDL_SCANCODE_W, true); }},  // to the conveyor, with a jump
             {72, [&] { s.Key(SDL_SCANCODE_SPACE, true); }},
@@ -162,12 +163,17 @@ TEST(WindowSession, ARecordedSessionOfRealInputReplaysHeadlessToTheSameReport) {
              }},
         };
         bool more = true;
-        for (int frame = 0; more && frame < 5000; ++frame) {
-            if (auto it = script.find(frame); it != script.end()) it->second();
-            if (frame > 3680 && frame < 3705) s.Mouse(SDL_MOUSEMOTION, 60.0f + 4.0f * (frame - 3680), 55);
-            if (frame > 3720 && frame < 3745) s.Mouse(SDL_MOUSEMOTION, 156.0f - 4.0f * (frame - 3720), 55);
+        int pausedFrames = 0;  // 60ths of a second, at the pacing's 60 frames a second
+        auto next = script.begin();
+        for (int frame = 0; more && frame < 20000; ++frame) {
+            const int v = static_cast<int>(std::lround(engine::Time::timeAsDouble() * 60.0)) + pausedFrames;
+            while (next != script.end() && next->first <= v) (next++)->second();
+            if (v > 3680 && v < 3705) s.Mouse(SDL_MOUSEMOTION, 60.0f + 4.0f * (v - 3680), 55);
+            if (v > 3720 && v < 3745) s.Mouse(SDL_MOUSEMOTION, 156.0f - 4.0f * (v - 3720), 55);
             if (::testing::Test::HasFatalFailure()) break;
             more = runner.Frame();
+            if (runner.runtime()->paused()) ++pausedFrames;
+            if (more) runner.WaitForNextFrame();
         }
         EXPECT_FALSE(more) << "the window did not close";
         EXPECT_EQ(runner.Close(), 0);

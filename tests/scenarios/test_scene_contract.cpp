@@ -14,6 +14,7 @@
 #include "engine/core/QualitySettings.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Light.h"
@@ -45,6 +46,7 @@
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
+#include "game/world/CameraCutaway.h"
 #include "game/world/Conveyor.h"
 #include "game/world/HideTimer.h"
 #include "game/world/IdleObject.h"
@@ -375,4 +377,72 @@ TEST_F(SceneContract, AtTheLowestQualityEveryCharacterStandsOnItsBlobShadow) {
     for (game::BlobShadow* b : shadows) EXPECT_EQ(b->shownLevel(), -1) << b->transform()->parent()->name();
 }
 
+TEST_F(SceneContract, DecorationsCollideWithNothing) {
+    // The scattered props and the bases' awnings, boards and posts are only looks: a collider among them
+    // would stop the player, the bots or a unit, or catch the interaction ray.
+    int decorations = 0;
+    for (const char* path :
+         {"World/Props", "OurBase/Look", "MintBase/Look", "BerryBase/Look", "SkyBase/Look"}) {
+        GameObject* root = game.Find(path);
+        ASSERT_TRUE(root) << path;
+        Walk(root, [&](GameObject* go) {
+            ++decorations;
+            EXPECT_FALSE(go->GetComponent<Collider>()) << go->name() << " under " << path;
+        });
+    }
+    EXPECT_GT(decorations, 100);
+    // The ground's look is a grid of its own; the box under it still collides on the ground layer.
+    EXPECT_TRUE(game.Find("World/Ground")->GetComponent<BoxCollider>());
+    EXPECT_FALSE(game.Find("World/Ground")->GetComponent<MeshRenderer>());
+    ASSERT_TRUE(game.Find("World/GroundLook"));
+    EXPECT_EQ(game.Find("World/GroundLook")->GetComponent<MeshRenderer>()->shape, "Ground");
+}
+
 }  // namespace
+
+TEST(CameraCutawayMath, SegmentAgainstBox) {
+    const Vector3 lo(-1, -1, -1), hi(1, 1, 1);
+    struct Case {
+        Vector3 a, b;
+        bool meets;
+    } cases[] = {
+        {{-3, 0, 0}, {3, 0, 0}, true},       // straight through
+        {{0, 0, 0}, {0, 0, 0}, true},        // inside, no length
+        {{-3, 2, 0}, {3, 2, 0}, false},      // passes above
+        {{-3, 0, 0}, {-1.5f, 0, 0}, false},  // stops short
+        {{-3, -3, 0}, {3, 3, 0}, true},      // diagonal through the middle
+        {{-3, 0, 0}, {0, 3, 0}, false},      // past the corner
+        {{0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game::SegmentMeetsBox(c.a, c.b, lo, hi), c.meets)
+            << c.a.x << "," << c.a.y << "," << c.a.z << " to " << c.b.x << "," << c.b.y << "," << c.b.z;
+}
+
+TEST_F(SceneContract, ABasesRoofStepsAsideWhileItHidesThePlayerFromTheCamera) {
+    // At the base's back row the camera, behind the player, stands under the awning and looks through it.
+    GameObject* roof = game.Find("OurBase/Look/Roof");
+    ASSERT_TRUE(roof);
+    auto* cutaway = roof->GetComponent<game::CameraCutaway>();
+    ASSERT_TRUE(cutaway);
+    auto shown = [&] {
+        int on = 0;
+        for (Transform* child : roof->transform()->children()) on += child->gameObject()->activeSelf();
+        return on;
+    };
+    const int parts = roof->transform()->childCount();
+    ASSERT_GT(parts, 5);
+    EXPECT_FALSE(cutaway->cutAway());
+    EXPECT_EQ(shown(), parts);
+
+    const Vector3 backRow = game.Find("OurBase/Places/Place_7")->transform()->position();
+    ASSERT_TRUE(game.WalkTo(backRow, 20, 0.4f)) << "could not reach the back row";
+    game.Run(1.0);
+    EXPECT_TRUE(cutaway->cutAway());
+    EXPECT_EQ(shown(), 0);
+
+    ASSERT_TRUE(game.WalkTo({0, 0, -6}, 20, 0.4f)) << "could not get back to the plaza";
+    game.Run(1.0);
+    EXPECT_FALSE(cutaway->cutAway());
+    EXPECT_EQ(shown(), parts);
+}
