@@ -16,7 +16,8 @@ namespace engine {
 struct ComponentType {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
-    std::function<void(const Json&, Component&, LoadContext&, const std::string&)> load;
+    // An override entry names its target with "path"; that key is not a field either.
+    std::function<void(const Json&, Component&, LoadContext&, const std::string&, bool isOverride)> load;
     std::function<void(const Component&, Component&, const CloneMap&)> copy;
     std::function<std::string()> fieldNames;
 };
@@ -32,8 +33,12 @@ public:
             c->SetFrameHooks(Component::FrameHooksOf<T>());
             return c;
         };
-        t.load = [name](const Json& j, Component& c, LoadContext& ctx, const std::string& path) {
-            LoadFields(j, static_cast<T&>(c), ctx, path, name.c_str(), {"type", "enabled"});
+        t.load = [name](const Json& j, Component& c, LoadContext& ctx, const std::string& path,
+                        bool isOverride) {
+            if (isOverride)
+                LoadFields(j, static_cast<T&>(c), ctx, path, name.c_str(), {"type", "enabled", "path"});
+            else
+                LoadFields(j, static_cast<T&>(c), ctx, path, name.c_str(), {"type", "enabled"});
         };
         t.copy = [](const Component& src, Component& dst, const CloneMap& map) {
             CopyFields(static_cast<const T&>(src), static_cast<T&>(dst), map);

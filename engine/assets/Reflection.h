@@ -137,18 +137,23 @@ void LoadFields(const Json& j, T& target, LoadContext& ctx, const std::string& p
                 std::initializer_list<const char*> ignore = {}) {
     if (!j.is_object()) ctx.Fail(path, std::string("expected an object, found ") + JsonTypeName(j));
     const auto& r = ReflectionOf<T>();
+    // One buffer for every field's path: a scene has thousands of fields, and each path its own string.
+    std::string fieldPath;
+    fieldPath.reserve(path.size() + 32);
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool skip = false;
         for (const char* k : ignore) skip |= it.key() == k;
         if (skip) continue;
+        fieldPath.assign(path);
+        fieldPath += '/';
+        fieldPath += it.key();
         const auto* f = r.FindField(it.key());
         if (!f) {
             std::string known = r.FieldNames();
-            ctx.Fail(path + "/" + it.key(),
-                     std::string("unknown field of ") + typeName +
-                         (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
+            ctx.Fail(fieldPath, std::string("unknown field of ") + typeName +
+                                    (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         }
-        f->Load(it.value(), target, ctx, path + "/" + it.key());
+        f->Load(it.value(), target, ctx, fieldPath);
     }
 }
 

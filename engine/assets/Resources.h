@@ -13,6 +13,10 @@ namespace engine {
 
 bool ParseHexColor(const std::string& s, Color& c);
 
+// Parses content text to the value Json::parse gives, faster for plain JSON; throws Json::exception as
+// Json::parse does.
+Json ParseContentJson(const std::string& text);
+
 class Resources {
 public:
     static void SetContentRoot(const std::string& dir);

@@ -16,8 +16,9 @@ public:
     struct PendingFields {
         Component* component;
         const ComponentType* type;
-        Json json;
+        const Json* json;  // inside the document's tree, which outlives the pending list
         std::string path;
+        bool isOverride;  // an override entry also carries the "path" of its target
     };
 
     struct Document {
@@ -164,7 +165,9 @@ private:
     }
 
     std::string StringField(Document& doc, const Json& j, const char* key, const std::string& path) {
-        const Json& v = j[key];
+        return StringValue(doc, j[key], key, path);
+    }
+    std::string StringValue(Document& doc, const Json& v, const char* key, const std::string& path) {
         if (!v.is_string()) Fail(doc, path + "/" + key, "expected a string, found " + JsonTypeName(v));
         return v.get<std::string>();
     }
@@ -178,57 +181,82 @@ private:
         if (depth > kMaxDepth)
             Fail(doc, path, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (!j.is_object()) Fail(doc, path, "expected an object, found " + JsonTypeName(j));
-        static const std::set<std::string> keys = {
-            "name", "tag", "layer", "active", "transform", "components", "children", "prefab", "overrides"};
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (!keys.count(it.key()))
-                Fail(doc, path + "/" + it.key(),
+        // One pass over the keys; the object's parts are then read in a fixed order, as below.
+        const Json *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr, *transform = nullptr,
+                   *components = nullptr, *children = nullptr, *prefabKey = nullptr, *overrides = nullptr;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            const Json* v = &it.value();
+            if (k == "name") {
+                name = v;
+            } else if (k == "tag") {
+                tag = v;
+            } else if (k == "layer") {
+                layer = v;
+            } else if (k == "active") {
+                active = v;
+            } else if (k == "transform") {
+                transform = v;
+            } else if (k == "components") {
+                components = v;
+            } else if (k == "children") {
+                children = v;
+            } else if (k == "prefab") {
+                prefabKey = v;
+            } else if (k == "overrides") {
+                overrides = v;
+            } else {
+                Fail(doc, path + "/" + k,
                      "unknown object key (expected name, tag, layer, active, transform, components, "
                      "children, prefab, "
                      "overrides)");
+            }
+        }
         GameObject* go = nullptr;
-        if (j.contains("prefab")) {
-            std::string prefab = StringField(doc, j, "prefab", path);
+        if (prefabKey) {
+            std::string prefab = StringValue(doc, *prefabKey, "prefab", path);
             GameObject* tmpl = LoadPrefab(prefab, doc.file, path + "/prefab");
             if (doc.asset) Fail(doc, path + "/prefab", "a prefab cannot contain prefab instances");
             go = _scene.CloneTree(tmpl, parent);
+            if (name) go->SetName(StringValue(doc, *name, "name", path));
         } else {
-            std::string name = j.contains("name") ? StringField(doc, j, "name", path) : "GameObject";
-            go = doc.asset && !parent ? _scene.CreateAsset(name) : _scene.CreateGameObject(name, parent);
+            std::string given = name ? StringValue(doc, *name, "name", path) : "GameObject";
+            go = doc.asset && !parent ? _scene.CreateAsset(given) : _scene.CreateGameObject(given, parent);
         }
         if (doc.asset && !doc.root) doc.root = go;
-        if (j.contains("name")) go->SetName(StringField(doc, j, "name", path));
-        if (j.contains("tag")) go->SetTag(StringField(doc, j, "tag", path));
-        if (j.contains("layer")) go->SetLayer(LayerOf(doc, j["layer"], path + "/layer"));
-        if (j.contains("active")) {
-            if (!j["active"].is_boolean())
-                Fail(doc, path + "/active", "expected a boolean, found " + JsonTypeName(j["active"]));
-            go->SetActive(j["active"].get<bool>());
+        if (tag) go->SetTag(StringValue(doc, *tag, "tag", path));
+        if (layer) go->SetLayer(LayerOf(doc, *layer, path + "/layer"));
+        if (active) {
+            if (!active->is_boolean())
+                Fail(doc, path + "/active", "expected a boolean, found " + JsonTypeName(*active));
+            go->SetActive(active->get<bool>());
         }
-        if (j.contains("transform")) LoadTransform(doc, j["transform"], go->transform(), path + "/transform");
-        if (j.contains("components")) {
-            const Json& comps = j["components"];
+        if (transform) LoadTransform(doc, *transform, go->transform(), path + "/transform");
+        if (components) {
+            const Json& comps = *components;
             if (!comps.is_array())
                 Fail(doc, path + "/components", "expected an array, found " + JsonTypeName(comps));
             for (size_t i = 0; i < comps.size(); ++i) {
                 std::string cpath = path + "/components/" + std::to_string(i);
                 const Json& cj = comps[i];
-                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                auto typeIt = cj.is_object() ? cj.find("type") : cj.end();
+                if (typeIt == cj.end() || !typeIt->is_string())
                     Fail(doc, cpath, "expected a component object with a \"type\" string");
-                std::string typeName = cj["type"].get<std::string>();
+                const std::string& typeName = typeIt->get_ref<const std::string&>();
                 const ComponentType* type = ComponentRegistry::Find(typeName);
                 if (!type) Fail(doc, cpath + "/type", "unknown component type \"" + typeName + "\"");
                 Component* c = go->AddComponent(type->create());
-                if (cj.contains("enabled")) {
-                    if (!cj["enabled"].is_boolean()) Fail(doc, cpath + "/enabled", "expected a boolean");
-                    c->SetEnabled(cj["enabled"].get<bool>());
+                auto enabledIt = cj.find("enabled");
+                if (enabledIt != cj.end()) {
+                    if (!enabledIt->is_boolean()) Fail(doc, cpath + "/enabled", "expected a boolean");
+                    c->SetEnabled(enabledIt->get<bool>());
                 }
-                doc.pending.push_back({c, type, cj, cpath});
+                doc.pending.push_back({c, type, &cj, std::move(cpath), false});
             }
         }
-        if (j.contains("overrides")) {
-            if (!j.contains("prefab")) Fail(doc, path + "/overrides", "overrides belong to prefab instances");
-            const Json& ovs = j["overrides"];
+        if (overrides) {
+            if (!prefabKey) Fail(doc, path + "/overrides", "overrides belong to prefab instances");
+            const Json& ovs = *overrides;
             if (!ovs.is_array())
                 Fail(doc, path + "/overrides", "expected an array, found " + JsonTypeName(ovs));
             for (size_t i = 0; i < ovs.size(); ++i) {
@@ -251,13 +279,11 @@ private:
                     }
                 }
                 if (!found) Fail(doc, opath, "\"" + target->gameObject()->name() + "\" has no " + typeName);
-                Json fields = oj;
-                fields.erase("path");
-                doc.pending.push_back({found, type, fields, opath});
+                doc.pending.push_back({found, type, &oj, std::move(opath), true});
             }
         }
-        if (j.contains("children")) {
-            const Json& ch = j["children"];
+        if (children) {
+            const Json& ch = *children;
             if (!ch.is_array()) Fail(doc, path + "/children", "expected an array, found " + JsonTypeName(ch));
             for (size_t i = 0; i < ch.size(); ++i)
                 BuildObject(doc, ch[i], go->transform(), path + "/children/" + std::to_string(i), depth + 1);
@@ -267,7 +293,7 @@ private:
 
     void LoadPendingFields(Document& doc) {
         LoadContext ctx = Context(doc);
-        for (auto& p : doc.pending) p.type->load(p.json, *p.component, ctx, p.path);
+        for (auto& p : doc.pending) p.type->load(*p.json, *p.component, ctx, p.path, p.isOverride);
         doc.pending.clear();
     }
 
@@ -299,8 +325,13 @@ bool SceneLoader::Append(Scene& scene, const Json& json, const std::string& file
     return true;
 }
 
-std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string& fileLabel,
-                                             std::string* error) {
+namespace {
+// Builds a scene from its document and brings it alive. `dropDocument` runs once the objects are built,
+// before any of them wakes: a document read for this load alone is freed then, and the memory it held
+// serves what the objects' Awake and OnEnable allocate.
+template <typename Drop>
+std::unique_ptr<Scene> BuildScene(const Json& json, const std::string& fileLabel, std::string* error,
+                                  Drop&& dropDocument) {
     auto scene = std::make_unique<Scene>(fileLabel);
     SceneLoaderImpl impl(*scene);
     scene->BeginLoading();
@@ -313,22 +344,29 @@ std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string
         SetError(error, fileLabel + ": " + e.what());
         return nullptr;
     }
+    dropDocument();
     // The newest scene is the active one: its Awake hooks already find objects through it.
     Scene::SetActive(scene.get());
     scene->FinishLoading();
     return scene;
+}
+}  // namespace
+
+std::unique_ptr<Scene> SceneLoader::LoadJson(const Json& json, const std::string& fileLabel,
+                                             std::string* error) {
+    return BuildScene(json, fileLabel, error, [] {});
 }
 
 std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& fileLabel,
                                              std::string* error) {
     Json json;
     try {
-        json = Json::parse(text);
+        json = ParseContentJson(text);
     } catch (const Json::exception& e) {  // a syntax error, or a number no double holds
         SetError(error, fileLabel + ": not valid JSON: " + e.what());
         return nullptr;
     }
-    return LoadJson(json, fileLabel, error);
+    return BuildScene(json, fileLabel, error, [&json] { json = Json(); });
 }
 
 std::unique_ptr<Scene> SceneLoader::LoadFile(const std::string& relativePath, std::string* error) {
@@ -338,7 +376,7 @@ std::unique_ptr<Scene> SceneLoader::LoadFile(const std::string& relativePath, st
         SetError(error, err);
         return nullptr;
     }
-    return LoadJson(*json, relativePath, error);
+    return BuildScene(*json, relativePath, error, [&json] { *json = Json(); });
 }
 
 GameObject* SceneLoader::LoadPrefab(Scene& scene, const std::string& relativePath, std::string* error) {

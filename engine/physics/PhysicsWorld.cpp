@@ -254,8 +254,18 @@ struct PhysicsWorld::Impl final : TransformWatcher {
 
     void OnTransformMoved(Transform& t) override;
 
+    // Bullet's default pools hold 4,096 contact manifolds and as many algorithms, and every element is
+    // touched when the world is made: megabytes of page faults at start-up for a scene that keeps a few
+    // dozen contacts. Past the pool Bullet allocates each one instead, so a busier scene still works.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
+    }
+
     Scene* scene;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -1,6 +1,9 @@
 // Scene and prefab files, reflection, Instantiate's reference remapping, content errors, resources.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -219,4 +222,109 @@ TEST_F(AssetsTest, ResourcesLoadByPathWithDefaultsAndErrors) {
     ASSERT_TRUE(names);
     EXPECT_EQ(names->text, "line one\nline two\n");
     EXPECT_EQ(names->name, "Names");
+}
+
+// Content is parsed by a reader of its own: every text must give the same value, number types included,
+// or fail with the same message, as the library's parser.
+namespace {
+void ExpectSameJson(const Json& got, const Json& want, const std::string& at, const std::string& label) {
+    ASSERT_EQ(got.type(), want.type())
+        << label << " at " << at << ": " << got.dump() << " vs " << want.dump();
+    if (want.is_object()) {
+        ASSERT_EQ(got.size(), want.size()) << label << " at " << at;
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            ASSERT_TRUE(got.contains(it.key())) << label << " at " << at << ": no " << it.key();
+            ExpectSameJson(got[it.key()], it.value(), at + "/" + it.key(), label);
+        }
+    } else if (want.is_array()) {
+        ASSERT_EQ(got.size(), want.size()) << label << " at " << at;
+        for (size_t i = 0; i < want.size(); ++i)
+            ExpectSameJson(got[i], want[i], at + "/" + std::to_string(i), label);
+    } else {
+        EXPECT_EQ(got, want) << label << " at " << at;
+        if (want.is_number_float()) {
+            EXPECT_EQ(std::signbit(got.get<double>()), std::signbit(want.get<double>()))
+                << label << " at " << at;
+        }
+    }
+}
+}  // namespace
+
+TEST(ContentJson, ParsesAsTheLibraryDoes) {
+    auto expectSame = [](const std::string& text, const std::string& label) {
+        Json want;
+        std::string wantError;
+        try {
+            want = Json::parse(text);
+        } catch (const Json::exception& e) {
+            wantError = e.what();
+        }
+        try {
+            Json got = ParseContentJson(text);
+            EXPECT_TRUE(wantError.empty()) << label << " parsed, but the library says: " << wantError;
+            ExpectSameJson(got, want, "", label);
+        } catch (const Json::exception& e) {
+            EXPECT_EQ(e.what(), wantError) << label;
+        }
+    };
+    std::vector<std::string> cases = {
+        "{\n  \"a\" : [ 1 ,\t2 ],\r\n  \"b\": { }, \"c\": [], \"d\": [[], {}]\n}\n",
+        "[0, 7, -0, -12, 123456789012345678, -123456789012345678]",  // unsigned, and signed when negative
+        "[18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809]",
+        "[1.5, -0.0, 0.1e-5, 1E+2, 2e0, 1.0, 0.30000000000000004, 5e-324]",
+        "[1e400]",
+        "[-1e400]",  // no double holds them
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[-]",
+        "[+1]",
+        "[1e]",
+        "[1e+]",
+        "[0x10]",
+        "{\"a\": 1, \"a\": [2]}",  // a repeated key: the last value
+        "{\"k\": \"  spaced \\\" \\\\ \\/ \\b\\f\\n\\r\\t\"}",
+        "[\"\\u00e9\", \"\\ud83d\\ude00\"]",
+        "[\"\\ud800\"]",
+        "[\"\\x\"]",
+        "[\"caf\xC3\xA9\"]",
+        "[\"\xFF\"]",
+        "[\"tab\there\"]",  // beyond ASCII, bad UTF-8, a raw control character
+        "[true, false, null]",
+        "[nul]",
+        "[truex]",
+        "[1 2]",
+        "[\"a\" \"b\"]",
+        "{\"a\" 1}",
+        "{,}",
+        "[1,]",
+        "{\"a\":1,}",
+        "{1: 2}",
+        "[1]x",
+        " [1] ",
+        "[1]]",
+        "{\"a\": 1",
+        "  \xEF\xBB\xBF{}",
+        "\xEF\xBB\xBF {\"x\": 1}",
+        "{\n  \"a\": 1,\n  \"b\": [1,\n  2,,\n]}",  // the error names line 3
+        "",
+        "   ",
+        "\"just a string\"",
+        "42",
+        std::string(300, '[') + std::string(300, ']'),  // deeper than the reader goes itself
+        std::string(150, '[') + "{\"k\": 1}" + std::string(150, ']'),
+        std::string(500, '['),
+    };
+    for (const auto& c : cases) expectSame(c, "case " + c.substr(0, 80));
+
+    namespace fs = std::filesystem;
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Resources::ContentRoot())) {
+        if (entry.path().extension() != ".json") continue;
+        auto text = Resources::ReadContentFile(fs::relative(entry.path(), Resources::ContentRoot()).string());
+        ASSERT_TRUE(text) << entry.path();
+        expectSame(*text, entry.path().string());
+        ++files;
+    }
+    EXPECT_GT(files, 20);  // the shipped content was found
 }
