@@ -35,6 +35,7 @@
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
+#include "game/world/CameraCutaway.h"
 #include "game/world/Conveyor.h"
 #include "game/world/Face.h"
 #include "game/world/HideTimer.h"
@@ -81,6 +82,7 @@ void RegisterGame() {
     ComponentRegistry::Register<Zorblings>("Zorblings");
     ComponentRegistry::Register<Base>("Base");
     ComponentRegistry::Register<BlobShadow>("BlobShadow");
+    ComponentRegistry::Register<CameraCutaway>("CameraCutaway");
     ComponentRegistry::Register<Conveyor>("Conveyor");
     ComponentRegistry::Register<BuyObject>("BuyObject");
     ComponentRegistry::Register<IdleObject>("IdleObject");

@@ -1180,7 +1180,7 @@ def base_look(theme, half_width, back, front, fence_height):
     fence (clear of the places and spots), a sign board above it with the base's emblem, posts with
     finials at the front corners, and caps along the fence tops. Everything stands on or over the
     fences, never where anyone walks."""
-    out = []
+    out, roof = [], []
     a, b = theme["stripe"]
     depth, high, low = 2.0, AWNING_HIGH, 2.3
     slope = math.degrees(math.atan2(high - low, depth))
@@ -1188,20 +1188,27 @@ def base_look(theme, half_width, back, front, fence_height):
     width = half_width * 2 + 0.4
     for k in range(stripes):
         x = -width / 2 + (k + 0.5) * width / stripes
-        out.append(part("Awning%d" % k, "Box", (x, (high + low) / 2, back + depth / 2),
+        roof.append(part("Awning%d" % k, "Box", (x, (high + low) / 2, back + depth / 2),
                         (width / stripes + 0.01, 0.06, depth / math.cos(math.radians(slope))), a if k % 2 == 0 else b,
                         rot=(slope, 0, 0), shininess=0.2))
-    out.append(part("Valance", "Box", (0, low - 0.12, back + depth + 0.02), (width, 0.22, 0.06), theme["trim"],
+    roof.append(part("Valance", "Box", (0, low - 0.12, back + depth + 0.02), (width, 0.22, 0.06), theme["trim"],
                     shininess=0.2, shadows=False))
     for k, x in enumerate((-half_width, 0.0, half_width)):
         out.append(part("AwningPost%d" % k, "Cylinder", (x, (high + fence_height) / 2, back),
                         (0.16, (high - fence_height) / 2, 0.16), theme["post"], shadows=False))
     # The sign board stands on the awning's ridge; the name floats above it.
-    out.append(obj("SignBoard", pos=(0, BOARD_Y, back + BOARD_Z), children=[
+    roof.append(obj("SignBoard", pos=(0, BOARD_Y, back + BOARD_Z), children=[
         part("Board", "RoundedBox", (0, 0, 0), (5.6, 1.1, 0.16), theme["board"], shininess=0.3),
         part("Frame", "RoundedBox", (0, 0, -0.02), (5.8, 1.26, 0.1), theme["post"], shininess=0.3, shadows=False),
         obj("Emblem", pos=(-2.3, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"])),
         obj("Emblem2", pos=(2.3, 0, 0.08), children=emblem(theme["emblem"], theme["emblem_color"]))]))
+    # The camera following the player through the yard passes under and behind the roof: the roof and board
+    # step aside while they stand between it and the player.
+    roof_low, roof_high = low - 0.3, BOARD_Y + 0.8
+    out.append(obj("Roof", comps=[{"type": "CameraCutaway",
+                                   "center": r((0, (roof_low + roof_high) / 2, back + depth / 2)),
+                                   "size": r((width + 0.2, roof_high - roof_low, depth + 0.8))}],
+                   children=roof))
     # Front corner posts on the fence ends, with a ball on top.
     for s, x in (("W", -half_width), ("E", half_width)):
         out.append(part("CornerPost" + s, "Cylinder", (x, 1.0, front), (0.26, 1.0, 0.26), theme["post"]))
@@ -1242,7 +1249,8 @@ def enemy_base(name, center, yaw, color, spot_units):
     barrier = obj("Barrier", comps=[
         trigger_box((9.6, 3.0, 7.4), (0, 1.5, 0)),
         {"type": "Barrier", "random": True, "grid": [ref(name + "/Barrier/Grid")]}],
-        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5))] + spots + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
+        children=[grid_obj, obj("DepartPoint", pos=(0, 0.05, 7.5)), sound("Block", "Lock")] + spots
+        + shimmers((0, 1.2, 3.7), (4.6, 1.2, 0.05)))
     pad = part("Yard", "Box", (0, 0.02, 0), (10, 0.04, 8), color, shininess=0.1, shadows=False)
     theme = BASE_THEMES[name]
     sign = world_canvas("Sign", 4.3, (420, 80), [label("Title", name.replace("Base", " Base"), 40, "#ffffff")],

@@ -484,12 +484,25 @@ void Renderer::GatherCasters(Scene& scene, const Camera& camera, const Matrix4& 
 }
 
 void Renderer::FlushBuckets(std::vector<Range>& ranges) {
-    // Boxes last: the ground, the paths and the big walls are boxes.
+    // Meshes in the order of their nearest instance, so that the big things that most others stand in
+    // front of (the ground grid, walls: their keys count their size) come last. On ties, boxes last.
     const int slots = static_cast<int>(_buckets.size());
+    _bucketOrder.clear();
     for (int k = 0; k < slots; ++k) {
         const int m = (k + kDetailLevels) % slots;
         auto& bucket = _buckets[static_cast<size_t>(m)];
+        if (bucket.empty()) continue;
         std::sort(bucket.begin(), bucket.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        _bucketOrder.push_back(m);
+    }
+    auto rank = [&](int m) { return (m - kDetailLevels + slots) % slots; };
+    std::sort(_bucketOrder.begin(), _bucketOrder.end(), [&](int a, int b) {
+        const float ka = _buckets[static_cast<size_t>(a)].front().key;
+        const float kb = _buckets[static_cast<size_t>(b)].front().key;
+        return ka != kb ? ka < kb : rank(a) < rank(b);
+    });
+    for (const int m : _bucketOrder) {
+        auto& bucket = _buckets[static_cast<size_t>(m)];
         for (size_t i = 0; i < bucket.size(); i += kMaxInstancesPerDraw) {
             size_t n = std::min(bucket.size() - i, static_cast<size_t>(kMaxInstancesPerDraw));
             ranges.push_back({m, _instances.size(), n});
@@ -542,7 +555,9 @@ void Renderer::DrawInstances(const std::vector<Range>& ranges) {
 
 void Renderer::DrawSky(const Environment& env, const Matrix4& viewProjection, const Vector3& sunDirection,
                        const Vector3& sunColor) {
-    glDisable(GL_DEPTH_TEST);
+    // The triangle lies on the far plane: the depth test keeps it behind whatever was drawn.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -678,9 +693,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (camera) {
-        DrawSky(env, viewProjection, sunDirection, sunColor);
-    } else {
+    if (!camera) {
         // No camera: a level view of the sky, so the window is never a black hole.
         Matrix4 level = glm::perspectiveLH_NO(60.0f * math::Deg2Rad,
                                               static_cast<float>(windowWidth) / windowHeight, 0.1f, 10.0f);
@@ -716,6 +729,12 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         DrawInstances(_opaqueRanges);
+        // The sky after the opaque things, at the far plane: only the pixels they left uncovered pay for
+        // its gradient and clouds. See-through things blend over it afterwards.
+        DrawSky(env, viewProjection, sunDirection, sunColor);
+        glUseProgram(_programs.lit);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
 
         if (!_transparentRanges.empty()) {
             glEnable(GL_BLEND);

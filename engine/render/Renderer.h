@@ -172,6 +172,7 @@ private:
         Instance instance;
     };
     std::vector<std::vector<Keyed>> _buckets;  // by slot
+    std::vector<int> _bucketOrder;             // the slots with something to draw, in drawing order
     struct SeeThrough {
         float distance;  // squared, from the eye
         int order;

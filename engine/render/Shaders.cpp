@@ -5,20 +5,27 @@ namespace engine::shaders {
 // Lighting happens in linear light; the result is graded for a bright toy look and encoded to sRGB for
 // the 8-bit target. The grade: a little more saturation, then a soft shoulder on the brightest channel
 // (scaling all three alike, so a bright colour keeps its hue instead of bleaching to white), with a
-// touch of the old per-channel roll-off so that the sun's highlights still reach white.
-#define ZORB_ENCODE                                                                      \
-    "vec3 Encode(vec3 c) {\n"                                                            \
-    "    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"                           \
-    "    c = max(mix(vec3(luma), c, 1.18), 0.0);\n"                                      \
-    "    float peak = max(max(c.r, c.g), max(c.b, 1e-5));\n"                             \
-    "    float over = max(peak - 0.78, 0.0);\n"                                          \
-    "    float rolled = min(peak, 0.78) + 0.22 * (1.0 - exp(-over / 0.22));\n"           \
-    "    vec3 kept = c * (rolled / peak);\n"                                             \
-    "    vec3 bleach = min(c, 0.78) + 0.22 * (1.0 - exp(-max(c - 0.78, 0.0) / 0.22));\n" \
-    "    c = mix(kept, bleach, 0.25 * smoothstep(1.0, 3.0, peak));\n"                    \
-    "    vec3 lo = c * 12.92;\n"                                                         \
-    "    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;\n"                           \
-    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"                                \
+// touch of the old per-channel roll-off so that the sun's highlights still reach white. Most pixels are
+// below the shoulder and skip its exponentials. The sRGB curve's upper part is a fit from three square
+// roots, within half an 8-bit step of the exact power and far cheaper on a slow GPU.
+#define ZORB_ENCODE                                                                              \
+    "vec3 Encode(vec3 c) {\n"                                                                    \
+    "    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));\n"                                   \
+    "    c = max(mix(vec3(luma), c, 1.18), 0.0);\n"                                              \
+    "    float peak = max(max(c.r, c.g), max(c.b, 1e-5));\n"                                     \
+    "    if (peak > 0.78) {\n"                                                                   \
+    "        float rolled = 0.78 + 0.22 * (1.0 - exp(-(peak - 0.78) / 0.22));\n"                 \
+    "        vec3 kept = c * (rolled / peak);\n"                                                 \
+    "        if (peak > 1.0) {\n"                                                                \
+    "            vec3 bleach = min(c, 0.78) + 0.22 * (1.0 - exp(-max(c - 0.78, 0.0) / 0.22));\n" \
+    "            kept = mix(kept, bleach, 0.25 * smoothstep(1.0, 3.0, peak));\n"                 \
+    "        }\n"                                                                                \
+    "        c = kept;\n"                                                                        \
+    "    }\n"                                                                                    \
+    "    vec3 lo = c * 12.92;\n"                                                                 \
+    "    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);\n"                                     \
+    "    vec3 hi = 0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3;\n"                    \
+    "    return mix(lo, hi, step(vec3(0.0031308), c));\n"                                        \
     "}\n"
 
 const char* const kLitVertex = R"(#version 300 es
@@ -37,7 +44,7 @@ uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vEmissive;
+flat out vec4 vEmissive;  // one value a part: flat spares the interpolation
 out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -65,7 +72,7 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vEmissive;
+flat in vec4 vEmissive;
 in vec3 vShadow;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -86,7 +93,11 @@ float Shadow() {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // Taps of the hardware's 2 x 2 comparison filter: 3 x 3 is the softest and most stable edge, 2 x 2
     // half a texel apart nearly as good, one tap the cheapest.
-    float sum = 0.0;
+    float sum = texture(uShadowMap, p);
+    // Wholly lit or wholly shaded at the centre: well inside or outside a shadow, where the wider taps
+    // would agree. Only the penumbra pays for them (it narrows by a fraction of a texel).
+    if (uShadowTaps < 4 || sum <= 0.0 || sum >= 1.0) return mix(1.0, sum, uShadowStrength);
+    sum = 0.0;
     if (uShadowTaps >= 9) {
         for (int y = -1; y <= 1; ++y)
             for (int x = -1; x <= 1; ++x)
@@ -97,8 +108,6 @@ float Shadow() {
             for (int x = 0; x < 2; ++x)
                 sum += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * uShadowTexel, p.z));
         sum *= 0.25;
-    } else {
-        sum = texture(uShadowMap, p);
     }
     return mix(1.0, sum, uShadowStrength);
 }
@@ -108,18 +117,26 @@ void main() {
     float ndl = dot(n, uSunDirection);
     // A slightly wrapped terminator reads softer, like painted plastic.
     float diffuse = clamp((ndl + 0.2) / 1.2, 0.0, 1.0);
-    float shadow = Shadow();
+    // Turned away from the sun, the shadow changes nothing: spare those pixels the map's taps.
+    float shadow = diffuse > 0.0 ? Shadow() : 1.0;
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     float shininess = vEmissive.a;
-    vec3 h = normalize(uSunDirection + v);
-    float specular = pow(max(dot(n, h), 0.0), exp2(3.0 + 8.0 * shininess)) * shininess * 0.6 * step(0.0, ndl);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * 0.18;
+    float specular = 0.0;
+    if (shininess > 0.0 && ndl >= 0.0) {
+        vec3 h = normalize(uSunDirection + v);
+        specular = pow(max(dot(n, h), 0.0), exp2(3.0 + 8.0 * shininess)) * shininess * 0.6;
+    }
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    edge *= edge;
+    float rim = edge * edge * 0.18;
     vec3 albedo = vColor.rgb;
     vec3 colour = albedo * (ambient + uSunColor * diffuse * shadow) + uSunColor * specular * shadow;
     colour += rim * uAmbientSky + vEmissive.rgb;
-    float distance = length(vWorld - uCameraPosition);
-    float fog = uFog.z * clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
-    colour = mix(colour, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+    if (uFog.z > 0.0) {
+        float distance = length(vWorld - uCameraPosition);
+        float fog = uFog.z * clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
+        colour = mix(colour, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+    }
     fragColor = vec4(Encode(colour), vColor.a);
 }
 )";
@@ -141,19 +158,23 @@ precision mediump float;
 void main() {}
 )";
 
+// The view ray from the near to the far plane is linear across the screen, so it is found at the
+// corners and interpolated: each pixel only normalises it.
 const char* const kSkyVertex = R"(#version 300 es
-out vec2 vClip;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vClip = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vec4 nearPoint = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec2 vClip;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
@@ -195,9 +216,7 @@ vec3 Clouds(vec3 colour, vec3 dir) {
     return mix(colour, cloud, cover * 0.92);
 }
 void main() {
-    vec4 nearPoint = uInverseViewProjection * vec4(vClip, -1.0, 1.0);
-    vec4 farPoint = uInverseViewProjection * vec4(vClip, 1.0, 1.0);
-    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    vec3 dir = normalize(vRay);
     vec3 colour;
     if (dir.y >= 0.0) {
         colour = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.55));

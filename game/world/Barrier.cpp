@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/effects/ParticleSystem.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -21,6 +22,8 @@ engine::AudioSource* ChildSound(engine::Transform* t, const char* child) {
 void Barrier::Start() {
     if (random) {
         if (engine::GameObject* p = scene()->FindWithTag("Player")) player = p->transform();
+        // Heard only nearby: three bases cycle their locks all game long.
+        sound = ChildSound(transform(), "Block");
     } else {
         sound = ChildSound(transform(), "Block");
         errorSound = ChildSound(transform(), "ErrorBlock");
@@ -83,6 +86,10 @@ engine::Routine Barrier::Block() {
         if (drag && drag->childCount() > 0) scene()->Destroy(drag->GetChild(0)->gameObject());
     }
     isBlock = true;
+    if (random && sound && player &&
+        engine::math::SqrMagnitude(player->position() - transform()->position()) <
+            kHearingDistance * kHearingDistance)
+        sound->Play();
     for (auto& g : grid)
         if (g) g->SetActive(true);
     Shimmer("LockShimmer");

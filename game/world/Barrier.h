@@ -26,6 +26,7 @@ public:
 
     static constexpr float kLockSeconds = 60.0f;
     static constexpr float kRewardSeconds = 600.0f;
+    static constexpr float kHearingDistance = 12.0f;  // metres: a cycling barrier's lock is heard within
 
     void Start() override;
     void OnTriggerEnter(engine::Collider& other) override;

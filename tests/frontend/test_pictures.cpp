@@ -168,6 +168,33 @@ TEST(Pictures, ShowSkyLitAndShadowedFloorAndTheBox) {
     EXPECT_GT(crate.x, crate.z + 60);
 }
 
+// The sky is drawn behind everything opaque, yet a see-through pane in front of it must blend over it.
+TEST(Pictures, ASeeThroughPaneShowsTheSkyBehindIt) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir dir;
+    const std::string file = dir.File("pane.png");
+    GameRun run = Shoot("scenes/Pane.json", "5", "640x360", file, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Png png = LoadPng(file);
+    ASSERT_EQ(png.width, 640);
+
+    auto scene = LoadFixture("scenes/Pane.json", 640, 360);
+    ASSERT_TRUE(scene);
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    auto pixel = [&](Vector3 world) { return Vector2(camera->WorldToScreenPoint(world)); };
+    const Vector3 pane = png.At(pixel({-1.5f, 2.5f, -0.06f}));
+    const Vector3 sky = png.At(pixel({1.5f, 2.5f, 0.0f}));  // the same height, with nothing in front
+    const Vector3 floor = png.At({320, 3});
+    SCOPED_TRACE(testing::Message() << "pane " << pane.x << "," << pane.y << "," << pane.z << " sky " << sky.x
+                                    << "," << sky.y << "," << sky.z << " floor " << floor.x << "," << floor.y
+                                    << "," << floor.z);
+    EXPECT_GT(sky.z, sky.x + 20) << "the sky is blue";
+    EXPECT_GT(floor.y, floor.z + 30) << "the floor is green, not covered by the sky";
+    EXPECT_GT(pane.x, sky.x + 40) << "the pane tints the sky red";
+    EXPECT_GT(pane.z, sky.z * 0.4f) << "and the sky's blue shows through it";
+}
+
 TEST(Pictures, ScreenCanvasButtonAndTextAreWhereTheLayoutPutsThem) {
     REQUIRE_DISPLAY();
     testsupport::TempDir dir;

@@ -269,6 +269,8 @@ TEST(Replays, ALockThatFindsTheThiefInsideThrowsHimOutAndTheUnitIsLost) {
     const json& r = run.report;
 
     EXPECT_EQ(Sounds(run, "StealSound"), 1) << "the unit was picked up first";
+    EXPECT_EQ(Sounds(run, "Block"), 1)
+        << "the lock that threw him out is heard; the other bases' are too far";
     EXPECT_EQ(Effects(run, "StealTrail"), 1);
     EXPECT_EQ(Effects(run, "UnitLand"), 0) << "lost, never placed";
     // Three bases lock at the start and cycle; MintBase locked twice around the steal, opening between.

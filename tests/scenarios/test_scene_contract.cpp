@@ -46,6 +46,7 @@
 #include "game/world/Bots.h"
 #include "game/world/BotsNames.h"
 #include "game/world/BuyObject.h"
+#include "game/world/CameraCutaway.h"
 #include "game/world/Conveyor.h"
 #include "game/world/HideTimer.h"
 #include "game/world/IdleObject.h"
@@ -398,3 +399,50 @@ TEST_F(SceneContract, DecorationsCollideWithNothing) {
 }
 
 }  // namespace
+
+TEST(CameraCutawayMath, SegmentAgainstBox) {
+    const Vector3 lo(-1, -1, -1), hi(1, 1, 1);
+    struct Case {
+        Vector3 a, b;
+        bool meets;
+    } cases[] = {
+        {{-3, 0, 0}, {3, 0, 0}, true},       // straight through
+        {{0, 0, 0}, {0, 0, 0}, true},        // inside, no length
+        {{-3, 2, 0}, {3, 2, 0}, false},      // passes above
+        {{-3, 0, 0}, {-1.5f, 0, 0}, false},  // stops short
+        {{-3, -3, 0}, {3, 3, 0}, true},      // diagonal through the middle
+        {{-3, 0, 0}, {0, 3, 0}, false},      // past the corner
+        {{0.5f, 5, 0.5f}, {0.5f, -5, 0.5f}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game::SegmentMeetsBox(c.a, c.b, lo, hi), c.meets)
+            << c.a.x << "," << c.a.y << "," << c.a.z << " to " << c.b.x << "," << c.b.y << "," << c.b.z;
+}
+
+TEST_F(SceneContract, ABasesRoofStepsAsideWhileItHidesThePlayerFromTheCamera) {
+    // At the base's back row the camera, behind the player, stands under the awning and looks through it.
+    GameObject* roof = game.Find("OurBase/Look/Roof");
+    ASSERT_TRUE(roof);
+    auto* cutaway = roof->GetComponent<game::CameraCutaway>();
+    ASSERT_TRUE(cutaway);
+    auto shown = [&] {
+        int on = 0;
+        for (Transform* child : roof->transform()->children()) on += child->gameObject()->activeSelf();
+        return on;
+    };
+    const int parts = roof->transform()->childCount();
+    ASSERT_GT(parts, 5);
+    EXPECT_FALSE(cutaway->cutAway());
+    EXPECT_EQ(shown(), parts);
+
+    const Vector3 backRow = game.Find("OurBase/Places/Place_7")->transform()->position();
+    ASSERT_TRUE(game.WalkTo(backRow, 20, 0.4f)) << "could not reach the back row";
+    game.Run(1.0);
+    EXPECT_TRUE(cutaway->cutAway());
+    EXPECT_EQ(shown(), 0);
+
+    ASSERT_TRUE(game.WalkTo({0, 0, -6}, 20, 0.4f)) << "could not get back to the plaza";
+    game.Run(1.0);
+    EXPECT_FALSE(cutaway->cutAway());
+    EXPECT_EQ(shown(), parts);
+}
