@@ -32,12 +32,14 @@ foreach(target nlohmann_json::nlohmann_json glm::glm)
     INTERFACE_INCLUDE_DIRECTORIES "${ZORB_WEB_HOST_HEADERS}/usr/include")
 endforeach()
 
-# - exceptions: the engine reports content and hook errors by exception; emscripten drops them unless asked;
+# - exceptions: the engine reports content and hook errors by exception; emscripten drops them unless asked.
+#   WebAssembly's own: every browser with tail calls has them, and the wasm is 60 KB smaller compressed than
+#   with exceptions emulated through JavaScript;
 # - tail calls: routines hand over to each other by symmetric transfer, which clang 14 compiles for wasm
 #   only as tail calls;
 # - libc++ 13 keeps coroutines under std::experimental, which clang 14 warns about on every coroutine, and
 #   clang 14 takes a routine that starts a fresh run of itself for endless recursion.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
+add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
 # The same sources in another folder build the same page: source and build folders are named relative
 # to themselves in what the compiler writes (file names in asserts and in debug information).
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
@@ -47,7 +49,7 @@ add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=" "-ffile-prefix-map
 # which does not survive CMake's escaping, so they go in a response file.
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/sdl2-helpers.rsp"
   CONTENT "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall\n" @ONLY)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
+add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
   -sUSE_SDL=0 -sFULL_ES3=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   "@${CMAKE_BINARY_DIR}/sdl2-helpers.rsp")
 
