@@ -1630,6 +1630,8 @@ def keep_out(objects):
         zones.append(("circle", cx, cz, 9.5))
         y = math.radians(yaw)  # the yard's front, where units leave and the player steals
         zones.append(("circle", cx + math.sin(y) * 8, cz + math.cos(y) * 8, 5))
+        # The walk home with a stolen unit, which the camera follows from behind.
+        zones.append(("segment", cx + math.sin(y) * 8, cz + math.cos(y) * 8, 0, -12, 3.5))
     # The bots' walks: a band along each leg of every round.
     ways = {}
     for o in objects:

@@ -149,7 +149,13 @@ void HudLayout::Layout() {
         for (const Authored& a : _authored)
             if (a.rect == hint.Get()) s = a.size;
         s.x = std::min(s.x, top.width);
-        Put(hint.Get(), Rect(top.x + (top.width - s.x) * 0.5f, bandBottom - gap - s.y, s.x, s.y));
+        // Right under what stands above its own columns: a button hanging lower at a side (the skin
+        // under the toggles) must not push it down over the middle of the world.
+        const float x = top.x + (top.width - s.x) * 0.5f;
+        float y = top.y + top.height;
+        for (const Rect& r : placed)
+            if (r.x < x + s.x && x < r.x + r.width) y = std::min(y, r.y);
+        Put(hint.Get(), Rect(x, y - gap - s.y, s.x, s.y));
     }
 
     // ---- bottom: the stick in the left corner, the cluster in the right one.

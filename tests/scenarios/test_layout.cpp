@@ -179,6 +179,17 @@ TEST_P(Layout, EveryControlHasItsOwnRoomInsideTheSafeAreaAndAwayFromTheStick) {
     EXPECT_TRUE(engine::Inside(laid.bounds, engine::Inflate(countRect, 0.5f)))
         << kWidestBalance << " " << Describe(laid.bounds) << " spills out of " << Describe(countRect);
     EXPECT_TRUE(engine::Inside(countRect, panelRect));
+
+    // The first-time hint: under the top controls, covering none of them, and high enough to leave the
+    // player (the middle of the screen) in sight.
+    Rect hintRect = RectTransform::ScreenRectOf(*session.Find("GameCanvas/Hints"));
+    for (const Control& c : controls)
+        EXPECT_FALSE(engine::Overlaps(c.rect, hintRect))
+            << c.path << " under the hint " << Describe(hintRect);
+    EXPECT_FALSE(engine::Overlaps(panelRect, hintRect)) << "the hint covers the wallet";
+    const float lowestEdge = 1.0f - hintRect.y / static_cast<float>(shape.height);  // from the top
+    EXPECT_LT(lowestEdge, 0.38f) << "the hint " << Describe(hintRect)
+                                 << " hangs over the middle of the world";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Layout, testing::ValuesIn(kShapes),
