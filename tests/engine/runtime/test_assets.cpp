@@ -317,14 +317,18 @@ TEST(ContentJson, ParsesAsTheLibraryDoes) {
     };
     for (const auto& c : cases) expectSame(c, "case " + c.substr(0, 80));
 
+    // The source folder, not the engine's default root: a web build's default is the page's packed copy.
     namespace fs = std::filesystem;
+    const std::string saved = Resources::ContentRoot();
+    Resources::SetContentRoot(ZORB_CONTENT_DIR);
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(Resources::ContentRoot())) {
+    for (const auto& entry : fs::recursive_directory_iterator(ZORB_CONTENT_DIR)) {
         if (entry.path().extension() != ".json") continue;
-        auto text = Resources::ReadContentFile(fs::relative(entry.path(), Resources::ContentRoot()).string());
+        auto text = Resources::ReadContentFile(fs::relative(entry.path(), ZORB_CONTENT_DIR).string());
         ASSERT_TRUE(text) << entry.path();
         expectSame(*text, entry.path().string());
         ++files;
     }
+    Resources::SetContentRoot(saved);
     EXPECT_GT(files, 20);  // the shipped content was found
 }
