@@ -58,15 +58,13 @@ void CameraRotation::OnDrag(Vector2 value) {
 void CameraRotation::OnEndDrag(Vector2) {
     _isDragging = false;
     _prevInput = Vector2(0.0f);
-    _pendingInput = Vector2(0.0f);
+    // What moved since the last late frame still turns: dropping it made a swipe whose last move came in
+    // the frame of its release turn less, by an amount that depended on how the frames fell.
 }
 
 void CameraRotation::LateUpdate() {
-    Vector2 input(0.0f);
-    if (_isDragging) {
-        input = _pendingInput;
-        _pendingInput = Vector2(0.0f);
-    }
+    const Vector2 input = _pendingInput;
+    _pendingInput = Vector2(0.0f);
     constexpr float kMax = std::numeric_limits<float>::max();
     targetYaw = UpdateRotation(targetYaw, input.x, -kMax, kMax, false);
     targetPitch = UpdateRotation(targetPitch, input.y, bottomClamp, topClamp, true);

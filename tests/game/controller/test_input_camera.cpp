@@ -261,7 +261,7 @@ TEST(CameraDrag, OnAScreenTwiceTheReferenceWidthTheDragValueHalves) {
     }
 }
 
-TEST(CameraDrag, ReleasingDiscardsUnconsumedInputButTheCameraKeepsEasing) {
+TEST(CameraDrag, AfterTheReleaseTheCameraKeepsEasingToWhereTheDragTurnedIt) {
     ControllerWorld w("Floor");
     w.Step();
     Drag(w, {{300, 400}, {320, 400}, {420, 400}, {520, 400}, {620, 400}, {720, 400}});
@@ -273,6 +273,24 @@ TEST(CameraDrag, ReleasingDiscardsUnconsumedInputButTheCameraKeepsEasing) {
     EXPECT_FLOAT_EQ(Rotation(w).TargetYaw(), target);
     EXPECT_GT(Rotation(w).CurrentYaw(), current);
     EXPECT_LE(Rotation(w).CurrentYaw(), target);
+}
+
+TEST(CameraDrag, AMoveThatArrivesWithTheReleaseStillTurns) {
+    // The same swipe, its release a frame after its last move or in the same frame: a recording replayed
+    // at another frame rate groups them either way, and must turn the same.
+    std::vector<float> turned;
+    for (bool sameFrame : {false, true}) {
+        ControllerWorld w("Floor");
+        w.Step();
+        Drag(w, {{300, 400}, {320, 400}, {420, 400}, {520, 400}}, PointerButton::Primary, false);
+        InputFeed::PointerMove(3, {620, 400});
+        if (!sameFrame) w.Step();
+        InputFeed::PointerUp(3, {620, 400});
+        w.Step();
+        turned.push_back(Rotation(w).TargetYaw());
+    }
+    EXPECT_NEAR(turned[0], 2 * 1.2f, 1e-3f);
+    EXPECT_NEAR(turned[1], turned[0], 1e-4f);
 }
 
 TEST(CameraDrag, TurnsTheFollowTargetOnlyAndTheRigFollowsIt) {
