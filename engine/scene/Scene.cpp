@@ -33,6 +33,14 @@ void ForEachPreOrder(GameObject* root, F&& f) {
 }
 }  // namespace
 
+namespace {
+// Objects of a scene torn down at process exit: held from here so they stay reachable, never freed.
+std::vector<std::unique_ptr<GameObject>>& KeptUntilExit() {
+    static auto* kept = new std::vector<std::unique_ptr<GameObject>>();
+    return *kept;
+}
+}  // namespace
+
 Scene::Scene(std::string name) : _name(std::move(name)) {
     _layerNames[0] = "Default";
     _layerNames[1] = "TransparentFX";
@@ -270,8 +278,14 @@ void Scene::SweepDestroyed() {
     for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters})
         for (Component*& c : *list)
             if (c && c->gameObject()->_destroying && !c->gameObject()->_live) c = nullptr;
-    std::erase_if(_objects,
-                  [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; });
+    auto doomed = [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; };
+    if (_keepObjectsAtTeardown) {
+        for (auto& go : _objects)
+            if (doomed(go)) KeptUntilExit().push_back(std::move(go));
+        std::erase(_objects, nullptr);
+    } else {
+        std::erase_if(_objects, doomed);
+    }
     _needsCompact = true;
 }
 
@@ -469,6 +483,8 @@ void Scene::Teardown() {
     ProcessDestroyQueue();
     for (auto& m : _modules) m->OnSceneTeardown();
     _routines.Clear();
+    if (_keepObjectsAtTeardown)
+        for (auto& go : _assets) KeptUntilExit().push_back(std::move(go));
     _objects.clear();
     _assetsByKey.clear();
     _assets.clear();
@@ -480,6 +496,11 @@ void Scene::Teardown() {
     _modules.clear();
     _moduleIndex.clear();
     if (s_active == this) s_active = nullptr;
+}
+
+void Scene::TeardownAtProcessExit() {
+    _keepObjectsAtTeardown = true;
+    Teardown();
 }
 
 }  // namespace engine
