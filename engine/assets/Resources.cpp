@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/AllocationRegion.h"
 #include "engine/platform/Files.h"
 
 namespace engine {
@@ -263,6 +264,10 @@ private:
 }  // namespace
 
 Json ParseContentJson(const std::string& text) {
+    // A document is thousands of small blocks that live and die together: built in a region, each costs
+    // a pointer bump, and the memory goes back in a few pieces when the document is dropped. Its tree
+    // takes about three times the text.
+    AllocationRegion::Scope region(text.size() * 3);
     if (auto value = PlainJsonReader(text).Read()) return std::move(*value);
     return Json::parse(text);
 }

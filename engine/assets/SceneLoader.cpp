@@ -128,23 +128,22 @@ private:
         if (!j.is_object())
             Fail(doc, path, "expected an object with position, rotation, scale, found " + JsonTypeName(j));
         LoadContext ctx = Context(doc);
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
+        for (const auto& [k, value] : j.get_ref<const Json::object_t&>()) {
             std::string p = path + "/" + k;
             if (k == "position") {
                 Vector3 v;
-                FieldCodec<Vector3>::Load(it.value(), v, ctx, p);
+                FieldCodec<Vector3>::Load(value, v, ctx, p);
                 t->SetLocalPosition(v);
             } else if (k == "rotation") {
                 Quaternion q;
-                FieldCodec<Quaternion>::Load(it.value(), q, ctx, p);
+                FieldCodec<Quaternion>::Load(value, q, ctx, p);
                 t->SetLocalRotation(q);
             } else if (k == "scale") {
                 Vector3 v;
-                if (it.value().is_number()) {
-                    v = Vector3(it.value().get<float>());
+                if (value.is_number()) {
+                    v = Vector3(value.get<float>());
                 } else {
-                    FieldCodec<Vector3>::Load(it.value(), v, ctx, p);
+                    FieldCodec<Vector3>::Load(value, v, ctx, p);
                 }
                 t->SetLocalScale(v);
             } else {
@@ -184,9 +183,9 @@ private:
         // One pass over the keys; the object's parts are then read in a fixed order, as below.
         const Json *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr, *transform = nullptr,
                    *components = nullptr, *children = nullptr, *prefabKey = nullptr, *overrides = nullptr;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
-            const Json* v = &it.value();
+        // The members as the library keeps them: its own iterator costs more than the walk itself.
+        for (const auto& [k, value] : j.get_ref<const Json::object_t&>()) {
+            const Json* v = &value;
             if (k == "name") {
                 name = v;
             } else if (k == "tag") {
