@@ -61,13 +61,13 @@ public:
         if (_loadingPrefabs.count(relative))
             throw ContentError(fromFile, fromPath, "prefab \"" + relative + "\" refers to itself");
         std::string error;
-        auto json = Resources::ReadJson(relative, &error);
-        if (!json) throw ContentError(fromFile, fromPath, "bad prefab reference: " + error);
+        auto document = Resources::ReadDocument(relative, &error);
+        if (!document) throw ContentError(fromFile, fromPath, "bad prefab reference: " + error);
         _loadingPrefabs.insert(relative);
         Document doc;
         doc.file = relative;
         doc.asset = true;
-        GameObject* root = BuildObject(doc, *json, nullptr, "");
+        GameObject* root = BuildObject(doc, document->json(), nullptr, "");
         LoadPendingFields(doc);
         _loadingPrefabs.erase(relative);
         _scene.RegisterAsset(relative, root);
@@ -370,12 +370,12 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
 
 std::unique_ptr<Scene> SceneLoader::LoadFile(const std::string& relativePath, std::string* error) {
     std::string err;
-    auto json = Resources::ReadJson(relativePath, &err);
-    if (!json) {
+    auto document = Resources::ReadDocument(relativePath, &err);
+    if (!document) {
         SetError(error, err);
         return nullptr;
     }
-    return BuildScene(*json, relativePath, error, [&json] { *json = Json(); });
+    return BuildScene(document->json(), relativePath, error, [&document] { document->Drop(); });
 }
 
 GameObject* SceneLoader::LoadPrefab(Scene& scene, const std::string& relativePath, std::string* error) {

@@ -13,17 +13,31 @@ namespace engine {
 
 class AllocationRegion {
 public:
+    // What a closed scope served, for Discard.
+    struct Ticket {
+        unsigned long long id = 0;
+        bool whole = false;  // every block the scope asked for came from its own chunks
+    };
+
     class Scope {
     public:
         // expectedBytes sizes the first chunk: about what the scope will allocate.
         explicit Scope(std::size_t expectedBytes);
-        ~Scope();
+        ~Scope() { Close(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+        // Ends the scope early; once.
+        Ticket Close();
 
     private:
         bool _open;
+        unsigned long long _id = 0;
     };
+
+    // Gives back every chunk of a whole scope at once, blocks still in use or not: for a tree whose
+    // blocks all came from that scope and that is then abandoned without running a destructor.
+    // Anything else left in those chunks would dangle: the caller answers for that.
+    static void Discard(const Ticket& ticket) noexcept;
 
     // For operator new: a block from the open region of this thread, or null (none open, too large).
     static void* TryAllocate(std::size_t bytes) noexcept;

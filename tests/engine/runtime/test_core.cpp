@@ -153,7 +153,7 @@ TEST(AllocationRegionTest, ChunksGoBackOnceTheirBlocksAreFreedAndTheScopeHasClos
             b[0] = static_cast<char>(i);  // each block its own: a neighbour's write never lands here
             blocks.push_back(b);
         }
-        EXPECT_EQ(AllocationRegion::TryAllocate(1 << 20), nullptr);  // large blocks stay with malloc
+        EXPECT_EQ(AllocationRegion::TryAllocate(size_t{2} << 20), nullptr);  // large blocks stay with malloc
         EXPECT_GT(AllocationRegion::ChunksHeld(), 1);
     }
     for (int i = 0; i < 3000; ++i) EXPECT_EQ(blocks[static_cast<size_t>(i)][0], static_cast<char>(i));
@@ -176,4 +176,41 @@ TEST(AllocationRegionTest, ChunksGoBackOnceTheirBlocksAreFreedAndTheScopeHasClos
     }
     EXPECT_EQ(AllocationRegion::ChunksHeld(), 0);
     EXPECT_EQ(AllocationRegion::TryAllocate(24), nullptr);
+}
+
+// A scope's ticket is whole only when every block it asked for came from its chunks; discarding a whole
+// one gives its chunks back with their blocks still counted as in use.
+TEST(AllocationRegionTest, DiscardGivesBackOnlyAWholeScope) {
+    struct Case {
+        const char* name;
+        size_t blocks, blockSize, extra;  // extra: one more block of this size (0: none)
+        bool whole;
+    };
+    for (const Case& c : {Case{"small blocks", 500, 48, 0, true},
+                          Case{"a block past what regions serve", 10, 48, size_t{4} << 20, false},
+                          Case{"nothing asked", 0, 0, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(AllocationRegion::ChunksHeld(), 0);
+        std::vector<void*> fromMalloc;
+        AllocationRegion::Ticket ticket;
+        {
+            AllocationRegion::Scope scope(4096);
+            for (size_t i = 0; i < c.blocks; ++i)
+                ASSERT_NE(AllocationRegion::TryAllocate(c.blockSize), nullptr);
+            if (c.extra) {
+                EXPECT_EQ(AllocationRegion::TryAllocate(c.extra), nullptr);
+                fromMalloc.push_back(std::malloc(c.extra));  // where the program's operator new goes next
+            }
+            ticket = scope.Close();
+        }
+        EXPECT_EQ(ticket.whole, c.whole);
+        AllocationRegion::Discard(ticket);
+        EXPECT_EQ(AllocationRegion::ChunksHeld() == 0, c.whole || c.blocks == 0);
+        if (!c.whole) {
+            // Not discarded: its chunks wait for their blocks, which here are never freed one by one.
+            AllocationRegion::Discard({ticket.id, true});
+            EXPECT_EQ(AllocationRegion::ChunksHeld(), 0);
+        }
+        for (void* p : fromMalloc) std::free(p);
+    }
 }
