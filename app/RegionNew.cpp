@@ -7,7 +7,21 @@
 
 #include "engine/core/AllocationRegion.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+#if defined(__GLIBC__)
+// A region's chunk for the scene file is a few megabytes: from the heap rather than a mapping of its own,
+// the pages it leaves behind serve what the scene allocates next instead of going back to the system.
+const bool kHeapTuned = [] {
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    return true;
+}();
+#endif
+
 void* Allocate(std::size_t bytes) {
     if (void* p = engine::AllocationRegion::TryAllocate(bytes)) return p;
     for (;;) {

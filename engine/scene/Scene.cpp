@@ -306,7 +306,8 @@ GameObject* Scene::FindByPath(const std::string& path) const {
     size_t slash = path.find('/');
     std::string rootName = path.substr(0, slash);
     for (auto& go : _objects) {
-        if (go->transform()->parent() || go->_destroying || go->_name != rootName) continue;
+        // The name first: it sits in the object, while the parent is read through its transform.
+        if (go->_name != rootName || go->_destroying || go->transform()->parent()) continue;
         if (slash == std::string::npos) return go.get();
         if (Transform* t = go->transform()->Find(std::string_view(path).substr(slash + 1)))
             return t->gameObject();
