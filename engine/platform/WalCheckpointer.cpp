@@ -92,7 +92,6 @@ public:
         {
             std::lock_guard<std::mutex> lock(_mutex);
             if (_paused > 0) --_paused;
-            _reserveAgain = true;  // what ran meanwhile (a flush) may have truncated the log
         }
         _wake.notify_all();
     }
@@ -133,42 +132,72 @@ private:
     }
 
     void Run() {
-        Reserve(0);
         std::unique_lock<std::mutex> lock(_mutex);
+        // A log a killed run left goes back at once, and an empty one is started here.
+        if (_paused == 0 && !_stop) CopyBack(lock, false);
         for (;;) {
-            _wake.wait(lock,
-                       [this] { return _stop || (_paused == 0 && (_requested.load() || _reserveAgain)); });
+            _wake.wait(lock, [this] { return _stop || (_requested.load() && _paused == 0); });
             if (_stop) return;
-            if (_reserveAgain) {
-                _reserveAgain = false;
+            if (Clock::duration wait = WaitBeforeCopying(); wait > Clock::duration::zero()) {
+                // Commits keep coming past the checkpoint point: a run of them, which may go on for long.
                 lock.unlock();
                 Reserve(_logFrames.load(std::memory_order_relaxed));
                 lock.lock();
-                continue;
-            }
-            if (Clock::duration wait = WaitBeforeCopying(); wait > Clock::duration::zero()) {
                 _wake.wait_for(lock, wait, [this] { return _stop || _paused > 0; });
                 continue;
             }
             // Commits from here on ask again, so frames they add are not left behind.
             _requested.store(false);
-            _busy = true;
-            lock.unlock();
-            int logFrames = 0, copied = 0;
-            int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
-            // Busy only means another checkpoint ran at the same moment; the next request tries again.
-            if (rc == SQLITE_OK) {
-                _backfilled = copied;
-                ++_completed;
-                Reserve(logFrames);
-            } else if ((rc & 0xff) != SQLITE_BUSY && !_warned) {
-                _warned = true;
-                Log::Warning(std::string("Preferences: background checkpoint failed: ") + sqlite3_errstr(rc));
-            }
-            lock.lock();
-            _busy = false;
-            _wake.notify_all();
+            CopyBack(lock, true);
         }
+    }
+
+    // Copies the log back into the database; once all of it is back, starts it over itself. Called and
+    // returns with the lock held; Pause waits for it.
+    void CopyBack(std::unique_lock<std::mutex>& lock, bool requested) {
+        _busy = true;
+        lock.unlock();
+        int logFrames = 0, copied = 0;
+        int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        // Busy only means another checkpoint ran at the same moment; the next request tries again.
+        if (rc == SQLITE_OK) {
+            _backfilled = copied;
+            if (requested) ++_completed;
+            if (copied == logFrames)
+                StartLogOver();
+            else
+                Reserve(logFrames);
+        } else if ((rc & 0xff) != SQLITE_BUSY) {
+            Warn("background checkpoint failed", rc);
+        }
+        lock.lock();
+        _busy = false;
+        _wake.notify_all();
+    }
+
+    // The commit that finds the whole log copied back starts it from the top, and that commit syncs the
+    // log's header before anything else goes in (and the folder too, for a new log): a millisecond or
+    // two, and ten times that on some phones. Left to the game, the first write of a session and the
+    // first one after each copy would pay it; this commit, which leaves every value as it was, pays it
+    // here. A game's write meanwhile waits for it rather than starting the log itself.
+    void StartLogOver() {
+        // Busy: the game is writing and starts the log itself.
+        if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+        const std::string version = QueryText(_db, "PRAGMA user_version");
+        int rc = version.empty() ? SQLITE_ERROR
+                                 : sqlite3_exec(_db, ("PRAGMA user_version = " + version).c_str(), nullptr,
+                                                nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Warn("could not start the log over", rc);
+        }
+    }
+
+    void Warn(const char* what, int rc) {
+        if (_warned) return;
+        _warned = true;
+        Log::Warning(std::string("Preferences: ") + what + ": " + sqlite3_errstr(rc));
     }
 
     sqlite3* _db;
@@ -179,7 +208,6 @@ private:
     bool _stop = false;
     bool _busy = false;
     int _paused = 0;
-    bool _reserveAgain = false;
     std::atomic<bool> _requested{false};
     std::atomic<int64_t> _lastCommit{0};  // steady clock ticks
     std::atomic<int> _logFrames{0};
@@ -207,8 +235,11 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::Create(sqlite3* db, const std:
     std::string mode = rc == SQLITE_OK ? QueryText(own, "PRAGMA journal_mode") : "";
     if (mode == "wal") {
         // It never waits for the game's commits: a passive checkpoint copies what it can, and what is
-        // left waits for the next one.
+        // left waits for the next one. Its own commit (StartLogOver) copies nothing back by itself.
         sqlite3_busy_timeout(own, 0);
+        sqlite3_wal_autocheckpoint(own, 0);
+        // As the game's connection: a commit of its own needs no sync beyond the new header's.
+        sqlite3_exec(own, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         const int pageSize = std::atoi(QueryText(own, "PRAGMA page_size").c_str());
         return std::make_unique<ThreadCheckpointer>(own, path + "-wal", pageSize > 0 ? pageSize : 4096,
                                                     timing);

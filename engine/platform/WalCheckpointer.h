@@ -1,7 +1,9 @@
 #pragma once
 // Moves the preferences' write-ahead log into the database away from the game's frames. A checkpoint
 // syncs the log and the database to the device, which can take tens of milliseconds on a phone; commits
-// only append to the log, so they stay cheap as long as nobody checkpoints on their thread.
+// only append to the log, so they stay cheap as long as nobody checkpoints on their thread. Once the
+// whole log is back in the database, the worker also starts the log over (a commit that syncs its
+// header), which the game's next write would otherwise do; it does the same for the empty log at open.
 //
 // The threaded one runs checkpoints on a worker with its own connection; the inline one (the web build,
 // which has no threads, and where the file lives in memory so a checkpoint is only a copy) runs them on
