@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -55,15 +57,10 @@ class ThreadCheckpointer final : public WalCheckpointer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Takes a connection of its own: one connection is never used by two threads at once.
-    // The log file is opened a second time only to reserve space in it: SQLite takes no locks on it, so
-    // closing this descriptor cannot drop one of SQLite's.
-    ThreadCheckpointer(sqlite3* db, const std::string& logPath, int pageSize, const CheckpointTiming& timing)
-        : _db(db),
-          _timing(timing),
-          _pageSize(pageSize),
-          _logFd(::open(logPath.c_str(), O_RDWR | O_CLOEXEC)),
-          _worker([this] { Run(); }) {}
+    // Takes a connection of its own (one connection is never used by two threads at once), which the
+    // worker opens, so opening the store does not wait for it.
+    ThreadCheckpointer(sqlite3* mainDb, std::string path, const CheckpointTiming& timing)
+        : _main(mainDb), _path(std::move(path)), _timing(timing), _worker([this] { Run(); }) {}
     ~ThreadCheckpointer() override {
         {
             std::lock_guard<std::mutex> lock(_mutex);
@@ -72,11 +69,19 @@ public:
         _wake.notify_all();
         _worker.join();
         if (_logFd >= 0) ::close(_logFd);
-        sqlite3_close_v2(_db);
+        if (_db != nullptr) sqlite3_close_v2(_db);
     }
     // On every commit, so it takes no lock once a checkpoint has been asked for: the worker may be
     // holding the mutex while the scheduler has it off the CPU.
     void Committed(int logFrames) override {
+        if (_inline.load(std::memory_order_acquire)) {
+            // No worker connection: as SQLite would, on the committing thread.
+            if (_paused == 0 && logFrames >= _timing.checkpointFrames &&
+                sqlite3_wal_checkpoint_v2(_main, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+                    SQLITE_OK)
+                ++_completed;
+            return;
+        }
         _lastCommit.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         _logFrames.store(logFrames, std::memory_order_relaxed);
         if (logFrames < _timing.checkpointFrames || _requested.exchange(true)) return;
@@ -131,7 +136,40 @@ private:
 #endif
     }
 
+    bool Connect() {
+        int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // The game may be committing meanwhile, and a first read that meets a commit half done is told
+        // to wait.
+        if (rc == SQLITE_OK) sqlite3_busy_timeout(_db, 2000);
+        // A new connection learns the journal mode when it first reads; until then a checkpoint on it does
+        // nothing at all.
+        if (rc == SQLITE_OK && QueryText(_db, "PRAGMA journal_mode") != "wal") rc = SQLITE_CANTOPEN;
+        if (rc != SQLITE_OK) {
+            Log::Warning("Preferences: no background checkpoints (" + std::string(sqlite3_errstr(rc)) +
+                         "); they run at commits");
+            sqlite3_close_v2(_db);
+            _db = nullptr;
+            return false;
+        }
+        // It never waits for the game's commits: a passive checkpoint copies what it can, and what is
+        // left waits for the next one. Its own commit (StartLogOver) copies nothing back by itself.
+        sqlite3_busy_timeout(_db, 0);
+        sqlite3_wal_autocheckpoint(_db, 0);
+        // As the game's connection: a commit of its own needs no sync beyond the new header's.
+        sqlite3_exec(_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        if (int pageSize = std::atoi(QueryText(_db, "PRAGMA page_size").c_str()); pageSize > 0)
+            _pageSize = pageSize;
+        // The log is opened a second time only to reserve space in it: SQLite takes no locks on it, so
+        // closing this descriptor cannot drop one of SQLite's.
+        _logFd = ::open((_path + "-wal").c_str(), O_RDWR | O_CLOEXEC);
+        return true;
+    }
+
     void Run() {
+        if (!Connect()) {
+            _inline.store(true, std::memory_order_release);
+            return;
+        }
         std::unique_lock<std::mutex> lock(_mutex);
         // A log a killed run left goes back at once, and an empty one is started here.
         if (_paused == 0 && !_stop) CopyBack(lock, false);
@@ -200,9 +238,14 @@ private:
         Log::Warning(std::string("Preferences: ") + what + ": " + sqlite3_errstr(rc));
     }
 
-    sqlite3* _db;
+    sqlite3* const _main;
+    const std::string _path;
     const CheckpointTiming _timing;
-    const int _pageSize;
+    // The worker's, set up by Connect before it takes the mutex for the first time.
+    sqlite3* _db = nullptr;
+    int _pageSize = 4096;
+    int _logFd = -1;
+    std::atomic<bool> _inline {false};  // Connect failed: checkpoints run in Committed
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _stop = false;
@@ -211,8 +254,7 @@ private:
     std::atomic<bool> _requested{false};
     std::atomic<int64_t> _lastCommit{0};  // steady clock ticks
     std::atomic<int> _logFrames{0};
-    int _backfilled = 0;  // worker thread only
-    int _logFd;
+    int _backfilled = 0;   // worker thread only
     bool _warned = false;  // worker thread only
     std::atomic<int> _completed{0};
     std::thread _worker;  // last: starts once everything above is set
@@ -228,30 +270,11 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::CreateInline(sqlite3* db, cons
 std::unique_ptr<WalCheckpointer> WalCheckpointer::Create(sqlite3* db, const std::string& path,
                                                          const CheckpointTiming& timing) {
 #ifndef __EMSCRIPTEN__
-    sqlite3* own = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // A new connection learns the journal mode when it first reads; until then a checkpoint on it does
-    // nothing at all. Anything but a log (a file system without shared memory) keeps the inline kind.
-    std::string mode = rc == SQLITE_OK ? QueryText(own, "PRAGMA journal_mode") : "";
-    if (mode == "wal") {
-        // It never waits for the game's commits: a passive checkpoint copies what it can, and what is
-        // left waits for the next one. Its own commit (StartLogOver) copies nothing back by itself.
-        sqlite3_busy_timeout(own, 0);
-        sqlite3_wal_autocheckpoint(own, 0);
-        // As the game's connection: a commit of its own needs no sync beyond the new header's.
-        sqlite3_exec(own, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-        const int pageSize = std::atoi(QueryText(own, "PRAGMA page_size").c_str());
-        return std::make_unique<ThreadCheckpointer>(own, path + "-wal", pageSize > 0 ? pageSize : 4096,
-                                                    timing);
-    }
-    if (rc != SQLITE_OK)
-        Log::Warning("Preferences: no background checkpoints (" + std::string(sqlite3_errstr(rc)) +
-                     "); they run at commits");
-    sqlite3_close_v2(own);
+    return std::make_unique<ThreadCheckpointer>(db, path, timing);
 #else
     (void)path;
-#endif
     return CreateInline(db, timing);
+#endif
 }
 
 }  // namespace engine

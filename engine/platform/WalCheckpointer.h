@@ -41,8 +41,9 @@ public:
     // Checkpoints requested so far that have run (tests and benchmarks).
     virtual int completed() const = 0;
 
-    // The best kind for this build over the database at `path`, whose main connection is `db`. Falls back
-    // to the inline kind when a worker cannot be set up.
+    // The best kind for this build over the database at `path`, whose main connection is `db`. The
+    // threaded kind opens its connection on its worker; when that fails, it checkpoints as the inline
+    // kind does.
     static std::unique_ptr<WalCheckpointer> Create(sqlite3* db, const std::string& path,
                                                    const CheckpointTiming& timing = {});
     static std::unique_ptr<WalCheckpointer> CreateInline(sqlite3* db, const CheckpointTiming& timing = {});
