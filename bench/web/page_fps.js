@@ -191,7 +191,13 @@ const median = (values) => {
 };
 
 async function main() {
-  const options = parseArgs(process.argv.slice(2));
+  let options;
+  try {
+    options = parseArgs(process.argv.slice(2));
+  } catch (error) {
+    console.error('page_fps: ' + error.message);
+    process.exit(2);
+  }
   const [oldSite, newSite] = options.sites;
   console.log('page at 390x844, device ratio ' + options.ratio + ', seed ' + SEED + ': ' + options.rounds +
               ' rounds of old then new, ' + options.settle + ' s to settle, ' + options.window + ' s counted');
