@@ -8,6 +8,8 @@
 //     --ratio R       device pixel ratio (default 3)
 //     --trace FILE    also record Chromium's trace of the last new-build window (chrome://tracing format)
 //     --pictures DIR  keep each build's last screenshot there (old.png, new.png)
+//     --passes        then, in one more page of each build, the median time of each pass of a frame: the
+//                     framebuffer it draws to, its size and draw calls (fenced, so slower than unfenced)
 // Each sample is a fresh Chromium with a fresh profile (so a first start, no saved game), software WebGL
 // as the web tests run it, at 390x844 CSS pixels with touch, the game started with the same seed and no
 // sound. A frame counts when the game's animation-frame callback issued GL drawing; the sample is refused
@@ -22,7 +24,7 @@ const { decodePng } = require('../../tests/web/picture');
 const SEED = 7;
 
 function parseArgs(argv) {
-  const options = { rounds: 4, settle: 8, window: 15, ratio: 3, trace: null, pictures: null, sites: [] };
+  const options = { rounds: 4, settle: 8, window: 15, ratio: 3, trace: null, pictures: null, passes: false, sites: [] };
   for (let i = 0; i < argv.length; ++i) {
     const arg = argv[i];
     const value = () => {
@@ -31,6 +33,7 @@ function parseArgs(argv) {
     };
     if (arg === '--trace') options.trace = value();
     else if (arg === '--pictures') options.pictures = value();
+    else if (arg === '--passes') options.passes = true;
     else if (['--rounds', '--settle', '--window', '--ratio'].includes(arg)) {
       const n = Number(value());
       if (!(n > 0)) throw new Error(arg + ' must be a positive number');
@@ -49,30 +52,75 @@ function parseArgs(argv) {
 // Runs in the page before its own scripts. Every animation-frame callback other than ours is the game's
 // main loop (emscripten looks requestAnimationFrame up on each frame); it is timed on the main thread, and
 // it counts as a drawn frame when it made GL drawing calls.
+// With probe.passes set, each frame is cut where the drawing moves to another framebuffer (and after a
+// blit to the canvas), each piece fenced by reading one pixel of the canvas: Chromium's WebGL finish()
+// does not wait for the GPU process, a read does. The fences cost time, so those frames are not counted.
 const PROBE = `(function () {
-  const probe = window.zorbProbe = { frames: 0, drawn: 0, busyMs: 0, calls: 0, glErrors: 0 };
+  const probe = window.zorbProbe = { frames: 0, drawn: 0, busyMs: 0, calls: 0, passes: false, cuts: [] };
   const raf = window.requestAnimationFrame.bind(window);
   probe.raf = raf;
+  const GL = WebGL2RenderingContext.prototype;
+  const bindFramebuffer = GL.bindFramebuffer;
+  const pixel = new Uint8Array(4);
+  let gl = null, piece = null, frame = null;
+  function fence() {
+    const read = gl.getParameter(gl.READ_FRAMEBUFFER_BINDING);
+    bindFramebuffer.call(gl, gl.READ_FRAMEBUFFER, null);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    bindFramebuffer.call(gl, gl.READ_FRAMEBUFFER, read);
+  }
+  function cut(target) {
+    if (!frame || !gl) return;
+    fence();
+    const now = performance.now();
+    if (piece.draws > 0) frame.push([piece.target + ' ' + piece.size, piece.draws, now - piece.start]);
+    piece = { target, size: '', draws: 0, start: performance.now() };
+  }
   window.requestAnimationFrame = function (callback) {
     return raf(function (time) {
       const calls = probe.calls;
       const start = performance.now();
+      if (probe.passes && gl) {
+        fence();
+        frame = [];
+        piece = { target: 'canvas', size: '', draws: 0, start: performance.now() };
+      }
       try {
         callback(time);
       } finally {
+        if (frame) {
+          cut('canvas');
+          probe.cuts.push(frame);
+          frame = null;
+        }
         probe.busyMs += performance.now() - start;
         probe.frames += 1;
         if (probe.calls > calls) probe.drawn += 1;
       }
     });
   };
-  const gl = WebGL2RenderingContext.prototype;
+  GL.bindFramebuffer = function (target, framebuffer) {
+    gl = this;
+    if (frame && target !== this.READ_FRAMEBUFFER) cut(framebuffer ? 'target' : 'canvas');
+    return bindFramebuffer.apply(this, arguments);
+  };
   for (const name of ['clear', 'drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
                       'drawRangeElements', 'blitFramebuffer']) {
-    const original = gl[name];
-    gl[name] = function () {
+    const original = GL[name];
+    GL[name] = function () {
+      gl = this;
       probe.calls += 1;
-      return original.apply(this, arguments);
+      if (frame) {
+        if (!piece.size) piece.size = this.getParameter(this.VIEWPORT).slice(2).join('x');
+        if (name === 'blitFramebuffer') piece.size = arguments[6] + 'x' + arguments[7] + ' blit from ' + arguments[2] + 'x' +
+                                                     arguments[3];
+        piece.draws += 1;
+      }
+      const result = original.apply(this, arguments);
+      if (frame && name === 'blitFramebuffer' && this.getParameter(this.DRAW_FRAMEBUFFER_BINDING) === null) {
+        cut('canvas');
+      }
+      return result;
     };
   }
 })();`;
@@ -115,18 +163,36 @@ function checkScene(png, width, height) {
   return colours;
 }
 
-async function sample(site, label, options, traceFile) {
+const CSS = { width: 390, height: 844 };
+const wait = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+
+// A fresh browser with the page at the phone's size, once it has drawn its first frame and settled.
+async function openPage(site, options) {
   const server = await serve(site);
-  const css = { width: 390, height: 844 };
-  const browser = await Browser.launch({ extraArgs: ['--window-size=' + css.width + ',' + css.height] });
+  const browser = await Browser.launch({ extraArgs: ['--window-size=' + CSS.width + ',' + CSS.height] });
+  const close = async () => {
+    await browser.close();
+    await server.close();
+  };
   try {
     const page = await browser.newPage();
-    await page.send('Emulation.setDeviceMetricsOverride', { ...css, deviceScaleFactor: options.ratio, mobile: true });
+    await page.send('Emulation.setDeviceMetricsOverride', { ...CSS, deviceScaleFactor: options.ratio, mobile: true });
     await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     await page.send('Page.addScriptToEvaluateOnNewDocument', { source: PROBE });
     await page.goto(server.url + '?seed=' + SEED + '&mute=1');
     const firstFrame = await page.waitFor('window.zorblingsFirstFrame', 120000);
-    await new Promise((resolve) => setTimeout(resolve, options.settle * 1000));
+    await wait(options.settle);
+    return { browser, page, firstFrame, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+async function sample(site, label, options, traceFile) {
+  const css = CSS;
+  const { browser, page, firstFrame, close } = await openPage(site, options);
+  try {
     let tracing = null;
     if (traceFile) tracing = await startTrace(browser);
     const counted = await page.eval(countExpression(options.window * 1000));
@@ -155,8 +221,37 @@ async function sample(site, label, options, traceFile) {
     return { label, fps, firstFrame, colours, busyPerFrame: counted.busyMs / Math.max(1, counted.frames),
              frameMs: counted.ms / Math.max(1, counted.drawn), medianGapMs: counted.medianGapMs };
   } finally {
-    await browser.close();
-    await server.close();
+    await close();
+  }
+}
+
+// The passes of the frames drawn over a few seconds: the sequence of framebuffers most frames have (sizes
+// and draw calls may vary, with the dynamic resolution and the levels of detail), each pass's median;
+// the sizes and calls shown are the last frame's.
+async function passes(site, label, options) {
+  const { page, close } = await openPage(site, options);
+  try {
+    await page.eval('zorbProbe.passes = true');
+    await wait(Math.min(options.window, 6));
+    const frames = await page.eval('zorbProbe.passes = false, zorbProbe.cuts');
+    assert.deepEqual(page.errors, [], label + ': errors on the page');
+    const shapes = new Map();
+    for (const frame of frames.slice(1)) {
+      const key = frame.map((piece) => piece[0].split(' ')[0] + (piece[0].includes('blit') ? ' blit' : '')).join('|');
+      shapes.set(key, (shapes.get(key) || []).concat([frame]));
+    }
+    const common = [...shapes.values()].sort((a, b) => b.length - a.length)[0] || [];
+    if (!common.length) throw new Error(label + ': no frame drawn while its passes were timed');
+    console.log('passes of the ' + label + ' page (' + common.length + ' of ' + frames.length + ' fenced frames):');
+    let total = 0;
+    common[common.length - 1].forEach((piece, i) => {
+      const ms = median(common.map((frame) => frame[i][2]));
+      total += ms;
+      console.log('  ' + piece[0].padEnd(44) + String(piece[1]).padStart(4) + ' calls ' + ms.toFixed(1).padStart(7) + ' ms');
+    });
+    console.log('  ' + 'together'.padEnd(54) + total.toFixed(1).padStart(7) + ' ms');
+  } finally {
+    await close();
   }
 }
 
@@ -227,6 +322,10 @@ async function main() {
               'new ' + newFps.toFixed(2) + ' fps (main thread ' + busy('new').toFixed(1) + ' ms a frame)');
   console.log('ratio new/old ' + (newFps / oldFps).toFixed(2) + ' (target >= 2.5)');
   if (options.trace) console.log('trace of the last new window: ' + options.trace);
+  if (options.passes) {
+    await passes(oldSite, 'old', options);
+    await passes(newSite, 'new', options);
+  }
 }
 
 main().catch((error) => {
