@@ -56,33 +56,17 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     }
     _painter = std::make_unique<CanvasPainter>(_font);
 
-    _programs.lit = gl::BuildProgram("lit", shaders::kLitVertex, shaders::kLitFragment, error);
-    if (!_programs.lit) return false;
+    // The default level's variants, so that a device that cannot build them says so here.
+    const QualityBudget defaults = QualitySettings::Of(QualitySettings::kDefault);
+    _litFallback = LitVariant(defaults.shadowFilterTaps, true);
+    if (!BuildLit(_litFallback, error)) return false;
+    _skyFallback = std::clamp(defaults.skyCloudOctaves, 0, kSkyVariants - 1);
+    if (!BuildSky(_skyFallback, error)) return false;
     _programs.shadow = gl::BuildProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (!_programs.shadow) return false;
-    _programs.sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
-    if (!_programs.sky) return false;
     _programs.ui = gl::BuildProgram("ui", shaders::kUiVertex, shaders::kUiFragment, error);
     if (!_programs.ui) return false;
 
-    GLuint p = _programs.lit;
-    _lit = {gl::Uniform(p, "uViewProjection"), gl::Uniform(p, "uShadowMatrix"),
-            gl::Uniform(p, "uNormalOffset"),   gl::Uniform(p, "uSunDirection"),
-            gl::Uniform(p, "uSunColor"),       gl::Uniform(p, "uAmbientSky"),
-            gl::Uniform(p, "uAmbientGround"),  gl::Uniform(p, "uCameraPosition"),
-            gl::Uniform(p, "uFogColor"),       gl::Uniform(p, "uFog"),
-            gl::Uniform(p, "uShadowMap"),      gl::Uniform(p, "uShadowTexel"),
-            gl::Uniform(p, "uShadowStrength"), gl::Uniform(p, "uShadowTaps")};
-    p = _programs.sky;
-    _sky = {gl::Uniform(p, "uInverseViewProjection"),
-            gl::Uniform(p, "uSkyTop"),
-            gl::Uniform(p, "uSkyHorizon"),
-            gl::Uniform(p, "uSkyGround"),
-            gl::Uniform(p, "uSunDirection"),
-            gl::Uniform(p, "uSunColor"),
-            gl::Uniform(p, "uClouds"),
-            gl::Uniform(p, "uCloudColor"),
-            gl::Uniform(p, "uCloudScale")};
     _shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
     _uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
     _uiAtlas = gl::Uniform(_programs.ui, "uAtlas");
@@ -138,6 +122,85 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetIntegerv(GL_MAX_SAMPLES, &_maxSamples);
     return true;
+}
+
+int Renderer::LitVariant(int shadowTaps, bool fog) {
+    const int filter = shadowTaps <= 0 ? 0 : shadowTaps < 4 ? 1 : shadowTaps < 9 ? 2 : 3;
+    return filter * 2 + (fog ? 1 : 0);
+}
+
+bool Renderer::BuildLit(int variant, std::string* error) {
+    static constexpr int kTaps[] = {0, 1, 4, 9};
+    LitProgram& lit = _lit[static_cast<size_t>(variant)];
+    const std::string defines = "#define SHADOW_TAPS " + std::to_string(kTaps[variant / 2]) +
+                                "\n#define FOG " + std::to_string(variant % 2) + "\n";
+    const GLuint p = gl::BuildProgram("lit", shaders::kLitVertex,
+                                      shaders::Variant(shaders::kLitFragment, defines).c_str(), error);
+    if (!p) {
+        lit.failed = true;
+        return false;
+    }
+    lit = {p,
+           false,
+           gl::Uniform(p, "uViewProjection"),
+           gl::Uniform(p, "uShadowMatrix"),
+           gl::Uniform(p, "uNormalOffset"),
+           gl::Uniform(p, "uSunDirection"),
+           gl::Uniform(p, "uSunColor"),
+           gl::Uniform(p, "uAmbientSky"),
+           gl::Uniform(p, "uAmbientGround"),
+           gl::Uniform(p, "uCameraPosition"),
+           gl::Uniform(p, "uFogColor"),
+           gl::Uniform(p, "uFog"),
+           gl::Uniform(p, "uShadowMap"),
+           gl::Uniform(p, "uShadowTexel"),
+           gl::Uniform(p, "uShadowStrength")};
+    return true;
+}
+
+bool Renderer::BuildSky(int octaves, std::string* error) {
+    SkyProgram& sky = _sky[static_cast<size_t>(octaves)];
+    const std::string defines = "#define CLOUD_OCTAVES " + std::to_string(octaves) + "\n";
+    const GLuint p = gl::BuildProgram("sky", shaders::kSkyVertex,
+                                      shaders::Variant(shaders::kSkyFragment, defines).c_str(), error);
+    if (!p) {
+        sky.failed = true;
+        return false;
+    }
+    sky = {p,
+           false,
+           gl::Uniform(p, "uInverseViewProjection"),
+           gl::Uniform(p, "uSkyTop"),
+           gl::Uniform(p, "uSkyHorizon"),
+           gl::Uniform(p, "uSkyGround"),
+           gl::Uniform(p, "uSunDirection"),
+           gl::Uniform(p, "uSunColor"),
+           gl::Uniform(p, "uClouds"),
+           gl::Uniform(p, "uCloudColor"),
+           gl::Uniform(p, "uCloudScale")};
+    return true;
+}
+
+const Renderer::LitProgram& Renderer::Lit(int variant) {
+    LitProgram& lit = _lit[static_cast<size_t>(variant)];
+    if (lit.program) return lit;
+    if (!lit.failed) {
+        std::string error;
+        if (BuildLit(variant, &error)) return lit;
+        Log::Error("A lit shader variant cannot be built; drawing with the default one: " + error);
+    }
+    return _lit[static_cast<size_t>(_litFallback)];
+}
+
+const Renderer::SkyProgram& Renderer::Sky(int octaves) {
+    SkyProgram& sky = _sky[static_cast<size_t>(octaves)];
+    if (sky.program) return sky;
+    if (!sky.failed) {
+        std::string error;
+        if (BuildSky(octaves, &error)) return sky;
+        Log::Error("A sky shader variant cannot be built; drawing with the default one: " + error);
+    }
+    return _sky[static_cast<size_t>(_skyFallback)];
 }
 
 void Renderer::Upload(const MeshData& data, GpuMesh& m) {
@@ -237,8 +300,9 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &_shadowTexture);
     glDeleteFramebuffers(1, &_shadowFbo);
     DeleteTarget();
-    for (GLuint program : {_programs.lit, _programs.shadow, _programs.sky, _programs.ui})
-        glDeleteProgram(program);
+    for (GLuint program : {_programs.shadow, _programs.ui}) glDeleteProgram(program);
+    for (const LitProgram& lit : _lit) glDeleteProgram(lit.program);
+    for (const SkyProgram& sky : _sky) glDeleteProgram(sky.program);
 }
 
 void Renderer::DeleteTarget() {
@@ -561,23 +625,26 @@ void Renderer::DrawSky(const Environment& env, const Matrix4& viewProjection, co
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(_programs.sky);
-    gl::SetMatrix(_sky.inverseViewProjection, glm::inverse(viewProjection));
-    gl::SetVec3(_sky.top, Linear(env.skyTop));
-    gl::SetVec3(_sky.horizon, Linear(env.skyHorizon));
-    gl::SetVec3(_sky.ground, Linear(env.skyGround));
-    gl::SetVec3(_sky.sunDirection, sunDirection);
-    gl::SetVec3(_sky.sunColor, sunColor);
+    const float coverage = std::clamp(env.cloudCoverage, 0.0f, 1.0f);
+    const int octaves =
+        coverage > 0.0f ? std::clamp(QualitySettings::current().skyCloudOctaves, 0, kSkyVariants - 1) : 0;
+    const SkyProgram& sky = Sky(octaves);
+    glUseProgram(sky.program);
+    gl::SetMatrix(sky.inverseViewProjection, glm::inverse(viewProjection));
+    gl::SetVec3(sky.top, Linear(env.skyTop));
+    gl::SetVec3(sky.horizon, Linear(env.skyHorizon));
+    gl::SetVec3(sky.ground, Linear(env.skyGround));
+    gl::SetVec3(sky.sunDirection, sunDirection);
+    gl::SetVec3(sky.sunColor, sunColor);
     // The drift wraps at the noise's 64-cell period on each axis: seamless, and small enough for float
     // precision after hours of play. Game time, so the clouds stop with a pause.
     const double drift = Time::timeAsDouble() * static_cast<double>(env.cloudSpeed * env.cloudScale);
     const double wind = static_cast<double>(glm::radians(env.cloudDirection));
-    gl::SetVec4(_sky.clouds, Vector4(std::clamp(env.cloudCoverage, 0.0f, 1.0f),
-                                     static_cast<float>(QualitySettings::current().skyCloudOctaves),
-                                     static_cast<float>(std::fmod(drift * std::sin(wind), 64.0)),
-                                     static_cast<float>(std::fmod(drift * std::cos(wind), 64.0))));
-    gl::SetVec3(_sky.cloudColor, Linear(env.cloudColor));
-    glUniform1f(_sky.cloudScale, env.cloudScale);
+    gl::SetVec4(sky.clouds, Vector4(coverage, static_cast<float>(octaves),
+                                    static_cast<float>(std::fmod(drift * std::sin(wind), 64.0)),
+                                    static_cast<float>(std::fmod(drift * std::cos(wind), 64.0))));
+    gl::SetVec3(sky.cloudColor, Linear(env.cloudColor));
+    glUniform1f(sky.cloudScale, env.cloudScale);
     glBindVertexArray(_skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++_stats.drawCalls;
@@ -613,6 +680,30 @@ void Renderer::DrawUi(const UiGeometry& geometry, const Matrix4& matrix) {
                  geometry.indices.data(), GL_STREAM_DRAW);
     Draw(GL_TRIANGLES, static_cast<GLsizei>(geometry.indices.size()), GL_UNSIGNED_INT, 0);
     glBindVertexArray(0);
+}
+
+void Renderer::SetLitUniforms(const LitProgram& lit, const Environment& env, const Camera& camera,
+                              const Matrix4& viewProjection, const Vector3& sunDirection,
+                              const Vector3& sunColor, float shadowStrength) {
+    glUseProgram(lit.program);
+    gl::SetMatrix(lit.viewProjection, viewProjection);
+    gl::SetMatrix(lit.shadowMatrix, _shadowMatrix);
+    if (lit.normalOffset >= 0) glUniform1f(lit.normalOffset, _shadowTexel * 1.5f);
+    gl::SetVec3(lit.sunDirection, sunDirection);
+    gl::SetVec3(lit.sunColor, sunColor);
+    gl::SetVec3(lit.ambientSky, Linear(env.ambientSky) * env.ambientIntensity);
+    gl::SetVec3(lit.ambientGround, Linear(env.ambientGround) * env.ambientIntensity);
+    gl::SetVec3(lit.cameraPosition, camera.transform()->position());
+    gl::SetVec3(lit.fogColor, Linear(env.skyHorizon));
+    const float fogRange = std::max(0.01f, env.fogEnd - env.fogStart);
+    gl::SetVec3(lit.fog, Vector3(env.fogStart, 1.0f / fogRange, env.fog ? 1.0f : 0.0f));
+    if (lit.shadowMap >= 0) glUniform1i(lit.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, _shadowTexture);
+    glActiveTexture(GL_TEXTURE0);
+    const float texel = _shadowMapSize > 0 ? 1.0f / static_cast<float>(_shadowMapSize) : 0.0f;
+    if (lit.shadowTexel >= 0) glUniform2f(lit.shadowTexel, texel, texel);
+    if (lit.shadowStrength >= 0) glUniform1f(lit.shadowStrength, shadowStrength);
 }
 
 void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOverlay* overlay) {
@@ -701,26 +792,10 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     }
 
     if (camera) {
-        glUseProgram(_programs.lit);
-        gl::SetMatrix(_lit.viewProjection, viewProjection);
-        gl::SetMatrix(_lit.shadowMatrix, _shadowMatrix);
-        glUniform1f(_lit.normalOffset, _shadowTexel * 1.5f);
-        gl::SetVec3(_lit.sunDirection, sunDirection);
-        gl::SetVec3(_lit.sunColor, sunColor);
-        gl::SetVec3(_lit.ambientSky, Linear(env.ambientSky) * env.ambientIntensity);
-        gl::SetVec3(_lit.ambientGround, Linear(env.ambientGround) * env.ambientIntensity);
-        gl::SetVec3(_lit.cameraPosition, camera->transform()->position());
-        gl::SetVec3(_lit.fogColor, Linear(env.skyHorizon));
-        float fogRange = std::max(0.01f, env.fogEnd - env.fogStart);
-        gl::SetVec3(_lit.fog, Vector3(env.fogStart, 1.0f / fogRange, env.fog ? 1.0f : 0.0f));
-        glUniform1i(_lit.shadowMap, 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-        glActiveTexture(GL_TEXTURE0);
-        const float texel = _shadowMapSize > 0 ? 1.0f / static_cast<float>(_shadowMapSize) : 0.0f;
-        glUniform2f(_lit.shadowTexel, texel, texel);
-        glUniform1f(_lit.shadowStrength, _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f);
-        glUniform1i(_lit.shadowTaps, q.shadowFilterTaps);
+        const float strength = _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f;
+        const LitProgram& lit =
+            Lit(LitVariant(strength > 0.0f ? std::max(1, q.shadowFilterTaps) : 0, env.fog));
+        SetLitUniforms(lit, env, *camera, viewProjection, sunDirection, sunColor, strength);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
@@ -732,7 +807,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         // The sky after the opaque things, at the far plane: only the pixels they left uncovered pay for
         // its gradient and clouds. See-through things blend over it afterwards.
         DrawSky(env, viewProjection, sunDirection, sunColor);
-        glUseProgram(_programs.lit);
+        glUseProgram(lit.program);
         glDepthFunc(GL_LESS);
         glEnable(GL_CULL_FACE);
 

@@ -104,7 +104,7 @@ private:
         size_t first, count;  // into _instances
     };
     struct Programs {
-        GLuint lit = 0, shadow = 0, sky = 0, ui = 0;
+        GLuint shadow = 0, ui = 0;
     };
 
     // Mesh slots: the primitives' levels first, then each shape's levels by its id in Shapes.
@@ -132,18 +132,36 @@ private:
     // instances 0: a plain (not instanced) draw.
     void Draw(GLenum mode, GLsizei count, GLenum type, GLsizei instances);
 
-    struct LitUniforms {
+    struct LitProgram {
+        GLuint program = 0;
+        bool failed = false;
         GLint viewProjection, shadowMatrix, normalOffset, sunDirection, sunColor, ambientSky, ambientGround,
-            cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength, shadowTaps;
+            cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength;
     };
-    struct SkyUniforms {
+    struct SkyProgram {
+        GLuint program = 0;
+        bool failed = false;
         GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor, clouds, cloudColor,
             cloudScale;
     };
+    // The lit and sky shaders are compiled per setting a frame can have (shadow filter and fog; cloud
+    // octaves), each the first time a frame needs it: a slow GPU pays for both sides of every branch.
+    static constexpr int kLitVariants = 8, kSkyVariants = 3;
+    static int LitVariant(int shadowTaps, bool fog);  // shadowTaps 0: no shadow map
+    bool BuildLit(int variant, std::string* error);
+    bool BuildSky(int octaves, std::string* error);
+    // The program for a variant, compiled now if it was not; one that cannot be falls back to the
+    // variant Init built (and says so once).
+    const LitProgram& Lit(int variant);
+    const SkyProgram& Sky(int octaves);
+    void SetLitUniforms(const LitProgram& lit, const Environment& env, const Camera& camera,
+                        const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor,
+                        float shadowStrength);
 
     Programs _programs;
-    LitUniforms _lit{};
-    SkyUniforms _sky{};
+    std::array<LitProgram, kLitVariants> _lit{};
+    std::array<SkyProgram, kSkyVariants> _sky{};
+    int _litFallback = 0, _skyFallback = 0;
     GLint _shadowViewProjection = -1, _uiMatrix = -1, _uiAtlas = -1;
     std::vector<GpuMesh> _meshes;  // by slot; levels without a mesh of their own stay empty
     GLuint _instanceBuffer = 0;

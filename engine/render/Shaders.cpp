@@ -2,6 +2,13 @@
 
 namespace engine::shaders {
 
+std::string Variant(const char* source, const std::string& defines) {
+    std::string text = source;
+    const size_t line = text.find('\n');
+    text.insert(line == std::string::npos ? text.size() : line + 1, defines);
+    return text;
+}
+
 // Lighting happens in linear light; the result is graded for a bright toy look and encoded to sRGB for
 // the 8-bit target. The grade: a little more saturation, then a soft shoulder on the brightest channel
 // (scaling all three alike, so a bright colour keeps its hue instead of bleaching to white), with a
@@ -66,6 +73,8 @@ void main() {
 }
 )";
 
+// Built once per shadow filter and fog setting (SHADOW_TAPS 0, 1, 4 or 9; FOG 0 or 1), as
+// Variant() says: a slow GPU runs both sides of a branch, so what a frame does not use is not compiled.
 const char* const kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
@@ -84,33 +93,39 @@ uniform vec3 uFog;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 uniform float uShadowStrength;
-uniform int uShadowTaps;
 out vec4 fragColor;
 )" ZORB_ENCODE R"(
+#if SHADOW_TAPS > 0
 float Shadow() {
-    if (uShadowStrength <= 0.0) return 1.0;
     vec3 p = vShadow;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // Taps of the hardware's 2 x 2 comparison filter: 3 x 3 is the softest and most stable edge, 2 x 2
     // half a texel apart nearly as good, one tap the cheapest.
     float sum = texture(uShadowMap, p);
+#if SHADOW_TAPS >= 4
     // Wholly lit or wholly shaded at the centre: well inside or outside a shadow, where the wider taps
     // would agree. Only the penumbra pays for them (it narrows by a fraction of a texel).
-    if (uShadowTaps < 4 || sum <= 0.0 || sum >= 1.0) return mix(1.0, sum, uShadowStrength);
+    if (sum <= 0.0 || sum >= 1.0) return mix(1.0, sum, uShadowStrength);
     sum = 0.0;
-    if (uShadowTaps >= 9) {
-        for (int y = -1; y <= 1; ++y)
-            for (int x = -1; x <= 1; ++x)
-                sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
-        sum /= 9.0;
-    } else if (uShadowTaps >= 4) {
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
-                sum += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * uShadowTexel, p.z));
-        sum *= 0.25;
-    }
+#if SHADOW_TAPS >= 9
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
+    sum /= 9.0;
+#else
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            sum += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * uShadowTexel, p.z));
+    sum *= 0.25;
+#endif
+#endif
     return mix(1.0, sum, uShadowStrength);
 }
+#else
+float Shadow() {
+    return 1.0;
+}
+#endif
 void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPosition - vWorld);
@@ -132,11 +147,11 @@ void main() {
     vec3 albedo = vColor.rgb;
     vec3 colour = albedo * (ambient + uSunColor * diffuse * shadow) + uSunColor * specular * shadow;
     colour += rim * uAmbientSky + vEmissive.rgb;
-    if (uFog.z > 0.0) {
-        float distance = length(vWorld - uCameraPosition);
-        float fog = uFog.z * clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
-        colour = mix(colour, uFogColor, fog * fog * (3.0 - 2.0 * fog));
-    }
+#if FOG
+    float distance = length(vWorld - uCameraPosition);
+    float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
+    colour = mix(colour, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+#endif
     fragColor = vec4(Encode(colour), vColor.a);
 }
 )";
@@ -180,8 +195,8 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
-// Clouds: x coverage (0 none), y octaves (0 off, 1 or 2), zw the wind's drift in noise cells (wrapped by
-// the renderer at the noise's period, so it never jumps).
+// Clouds: x coverage, zw the wind's drift in noise cells (wrapped by the renderer at the noise's period,
+// so it never jumps). Their octaves are compiled in: CLOUD_OCTAVES 0 (a clear sky), 1 or 2.
 uniform vec4 uClouds;
 uniform vec3 uCloudColor;
 uniform float uCloudScale;
@@ -200,12 +215,15 @@ float Noise(vec2 p) {
     float c = Hash(i + vec2(0.0, 1.0)), d = Hash(i + vec2(1.0, 1.0));
     return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
+#if CLOUD_OCTAVES > 0
 vec3 Clouds(vec3 colour, vec3 dir) {
-    if (uClouds.y < 0.5 || uClouds.x <= 0.0 || dir.y <= 0.02) return colour;
+    if (dir.y <= 0.02) return colour;
     // A flat cloud deck overhead: the view ray's crossing point, in noise cells.
     vec2 p = dir.xz / dir.y * uCloudScale + uClouds.zw;
     float n = Noise(p);
-    if (uClouds.y > 1.5) n = n * 0.65 + Noise(p * 2.0 + vec2(17.0, 5.0)) * 0.35;
+#if CLOUD_OCTAVES > 1
+    n = n * 0.65 + Noise(p * 2.0 + vec2(17.0, 5.0)) * 0.35;
+#endif
     float edge = 1.0 - uClouds.x;
     float cover = smoothstep(edge, edge + 0.25, n);
     // Thin out toward the horizon, where the deck's cells would shrink to noise.
@@ -215,6 +233,11 @@ vec3 Clouds(vec3 colour, vec3 dir) {
     vec3 cloud = uCloudColor * (1.0 - 0.18 * smoothstep(edge + 0.2, edge + 0.6, n)) + uSunColor * sunward * 0.15;
     return mix(colour, cloud, cover * 0.92);
 }
+#else
+vec3 Clouds(vec3 colour, vec3 dir) {
+    return colour;
+}
+#endif
 void main() {
     vec3 dir = normalize(vRay);
     vec3 colour;

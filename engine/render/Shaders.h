@@ -1,6 +1,11 @@
 #pragma once
 // GLSL ES 3.00 sources of every program the renderer uses.
+#include <string>
+
 namespace engine::shaders {
+
+// source with defines (lines of "#define NAME VALUE") put in after its #version line.
+std::string Variant(const char* source, const std::string& defines);
 
 // Lit, instanced: per-instance model matrix and material (locations 2..7).
 extern const char* const kLitVertex;
