@@ -480,8 +480,9 @@ void Scene::Teardown() {
         MarkDestroying(root);
         DestroyNow(root);
     }
-    SweepDestroyed();
+    // Destroys that the hooks above asked for go first, while what they name still exists.
     ProcessDestroyQueue();
+    SweepDestroyed();
     for (auto& m : _modules) m->OnSceneTeardown();
     _routines.Clear();
     if (_keepObjectsAtTeardown)
