@@ -782,8 +782,11 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, rw, rh);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel nothing else does, so the colour is not cleared, only declared
+    // undefined: a software GPU does not fill it and a tiled one does not load it.
+    const GLenum colour = GL_COLOR_ATTACHMENT0;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &colour);
+    glClear(GL_DEPTH_BUFFER_BIT);
     if (!camera) {
         // No camera: a level view of the sky, so the window is never a black hole.
         Matrix4 level = glm::perspectiveLH_NO(60.0f * math::Deg2Rad,
@@ -839,12 +842,18 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
         glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLenum resolved[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, resolved);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const bool scaled = rw != windowWidth || rh != windowHeight;
     glBlitFramebuffer(0, 0, rw, rh, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
+    if (!_samples) {
+        const GLenum depth = GL_DEPTH_ATTACHMENT;
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
