@@ -85,6 +85,8 @@ int RunHeadless(const Options& options) {
             engine::LocalTime::SetSource(nullptr);
             return 2;
         }
+        // A session recorded at the screen closed its adverts and dialogs by its own presses.
+        engine::Application::SetAttendedReplay(IsAttended(*events));
         replay = std::make_unique<ReplayDriver>(std::move(*events), runtime);
         runtime.platformEventPump = [&] { replay->Apply(engine::Time::timeAsDouble() + pausedSeconds); };
     }
@@ -97,6 +99,7 @@ int RunHeadless(const Options& options) {
             return 1;
         }
         recorder->Attach(*runtime.scene());
+        if (!engine::Application::isUnattended()) recorder->Attended();
     }
     if (!options.trace.empty() && !runtime.scene()->GetModule<TraceModule>().Open(options.trace)) return 1;
 

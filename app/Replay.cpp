@@ -1,5 +1,6 @@
 #include "app/Replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -72,10 +73,13 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
         if (e.t < last) return fail("\"t\" goes backwards");
         last = e.t;
         int kinds = 0;
-        for (const char* k : {"joystick", "click", "key", "drag", "pointer", "pause", "quit", "teleport"})
+        for (const char* k :
+             {"joystick", "click", "key", "drag", "pointer", "pause", "quit", "teleport", "attended"})
             kinds += j.contains(k);
         if (kinds != 1)
-            return fail("expected exactly one of joystick, click, key, drag, pointer, pause, quit, teleport");
+            return fail(
+                "expected exactly one of joystick, click, key, drag, pointer, pause, quit, teleport, "
+                "attended");
         if (j.contains("joystick")) {
             e.kind = ReplayEvent::Kind::Joystick;
             if (!Vec(j["joystick"], &e.vec2.x, 2)) return fail("\"joystick\" must be [x, y]");
@@ -112,6 +116,9 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
             e.kind = ReplayEvent::Kind::Pause;
             if (!j["pause"].is_boolean()) return fail("\"pause\" must be true or false");
             e.flag = j["pause"].get<bool>();
+        } else if (j.contains("attended")) {
+            e.kind = ReplayEvent::Kind::Attended;
+            if (j["attended"] != true) return fail("\"attended\" must be true");
         } else if (j.contains("quit")) {
             e.kind = ReplayEvent::Kind::Quit;
             if (j["quit"] != true) return fail("\"quit\" must be true");
@@ -165,8 +172,16 @@ std::string ToJsonLine(const ReplayEvent& e) {
         case ReplayEvent::Kind::Teleport:
             j["teleport"] = {e.vec3.x, e.vec3.y, e.vec3.z};
             break;
+        case ReplayEvent::Kind::Attended:
+            j["attended"] = true;
+            break;
     }
     return j.dump();
+}
+
+bool IsAttended(const std::vector<ReplayEvent>& events) {
+    return std::any_of(events.begin(), events.end(),
+                       [](const ReplayEvent& e) { return e.kind == ReplayEvent::Kind::Attended; });
 }
 
 // ------------------------------------------------------------------ driver
@@ -254,6 +269,8 @@ void ReplayDriver::Start(const ReplayEvent& e) {
             return;
         case ReplayEvent::Kind::Quit:
             _quit = true;
+            return;
+        case ReplayEvent::Kind::Attended:  // read by the runner before the run
             return;
         case ReplayEvent::Kind::Teleport: {
             engine::GameObject* player = scene ? scene->FindWithTag("Player") : nullptr;
@@ -406,6 +423,10 @@ void Recorder::Pause(double gameTime, bool paused) {
     ReplayEvent e = At(ReplayEvent::Kind::Pause, gameTime);
     e.flag = paused;
     Write(e);
+}
+
+void Recorder::Attended() {
+    Write(At(ReplayEvent::Kind::Attended, 0.0));
 }
 
 void Recorder::Quit(double gameTime) {

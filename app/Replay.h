@@ -5,7 +5,9 @@
 //   "key": "Space" with "down": true|false,
 //   "drag": {"from": [x, y], "to": [x, y], "seconds": s} (primary pointer, screen pixels from bottom-left),
 //   "pointer": "down"|"move"|"up" with "at": [x, y] (one step of a pointer, screen pixels; --record writes
-//   drags so), "pause": true|false, "quit": true, "teleport": [x, y, z].
+//   drags so), "pause": true|false, "quit": true, "teleport": [x, y, z],
+//   "attended": true (played by someone at the screen: adverts and dialogs then wait for the recorded
+//   presses that closed them instead of closing themselves; --record writes it first).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,7 +27,7 @@ class Scene;
 namespace app {
 
 struct ReplayEvent {
-    enum class Kind { Joystick, Click, Key, Drag, Pointer, Pause, Quit, Teleport };
+    enum class Kind { Joystick, Click, Key, Drag, Pointer, Pause, Quit, Teleport, Attended };
     double t = 0;
     Kind kind = Kind::Quit;
     engine::Vector2 vec2{0.0f};  // joystick, pointer position
@@ -41,6 +43,8 @@ std::optional<std::vector<ReplayEvent>> ParseReplay(const std::string& text, con
                                                     std::string& error);
 std::optional<std::vector<ReplayEvent>> LoadReplay(const std::string& path, std::string& error);
 std::string ToJsonLine(const ReplayEvent& e);
+// Whether the replay says it was played by someone at the screen.
+bool IsAttended(const std::vector<ReplayEvent>& events);
 
 // Feeds a replay into the running game at frame step 1 of every frame.
 class ReplayDriver {
@@ -75,6 +79,7 @@ public:
     void Attach(engine::Scene& scene);  // subscribes to every button's click
     void Frame(double gameTime);        // samples the joystick, the keys and the frame's pointer steps
     void Pause(double gameTime, bool paused);
+    void Attended();  // the first line of a session played at the screen
     void Quit(double gameTime);
 
 private:

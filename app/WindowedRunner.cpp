@@ -73,6 +73,8 @@ int WindowedRunner::Open() {
         _replayClock = std::make_unique<engine::SimulatedClock>();
         // Adverts and dialogs close by themselves as headless, or a replay would wait on them for good.
         engine::Application::SetReplaying(true);
+        // Unless someone at the screen closed them, and the recording holds those presses.
+        engine::Application::SetAttendedReplay(IsAttended(replayEvents));
     }
     if (!_options.now.empty()) {
         engine::LocalDateTime start;
@@ -126,6 +128,7 @@ int WindowedRunner::Open() {
         _recorder = std::make_unique<Recorder>(_options.record);
         if (!_recorder->ok()) return Fail(1, "cannot write the recording to " + _options.record);
         _recorder->Attach(*_runtime->scene());
+        if (!engine::Application::isUnattended()) _recorder->Attended();
     }
     // Opening the trace says why it cannot.
     if (!_options.trace.empty() && !_runtime->scene()->GetModule<TraceModule>().Open(_options.trace))

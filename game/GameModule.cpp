@@ -155,7 +155,8 @@ void RegisterGame() {
         const Ads::Counts& c = Ads::counts();
         report["adverts"] = {{"interstitialsShown", c.interstitialsShown},
                              {"rewardedShown", c.rewardedShown},
-                             {"rewardsGranted", c.rewardsGranted}};
+                             {"rewardsGranted", c.rewardsGranted},
+                             {"closed", c.closed}};
     });
     engine::RunReport::AddContributor("analyticsEvents", [](nlohmann::json& report, engine::Scene*) {
         report["analyticsEvents"] = AnalyticsSDK::eventCount();

@@ -36,6 +36,16 @@ private:
     fs::path _path;
 };
 
+// Skips the run with the first error the store logged, so a failing write says why.
+bool FailOnLoggedError(benchmark::State& state, const engine::LogCapture& log) {
+    for (const auto& m : log.Messages()) {
+        if (m.level != engine::LogLevel::Error) continue;
+        state.SkipWithError(("a write failed: " + m.text).c_str());
+        return true;
+    }
+    return false;
+}
+
 double Percentile(std::vector<double>& samples, double p) {
     if (samples.empty()) return 0.0;
     size_t index = std::min(samples.size() - 1, static_cast<size_t>(p * static_cast<double>(samples.size())));
@@ -77,7 +87,7 @@ void BM_SetFloat(benchmark::State& state) {
     }
     state.SetLabel("target: median <= 50 us, p99 <= 1000 us");
     ReportPercentiles(state, micros, 50.0, 1000.0);
-    if (quiet.Count(engine::LogLevel::Error) > 0) state.SkipWithError("a write failed");
+    FailOnLoggedError(state, quiet);
 }
 BENCHMARK(BM_SetFloat)->UseRealTime()->MinTime(2.0);
 
@@ -111,7 +121,7 @@ void BM_100kWritesDuringPlay(benchmark::State& state) {
     state.counters["target_p999_us"] = 1000.0;
     state.counters["target_max_us"] = 5000.0;
     state.counters["background_checkpoints"] = store.BackgroundCheckpoints();
-    if (quiet.Count(engine::LogLevel::Error) > 0) state.SkipWithError("a write failed");
+    FailOnLoggedError(state, quiet);
 }
 BENCHMARK(BM_100kWritesDuringPlay)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -75,6 +75,7 @@ void Application::ResetForNewProcess() {
     _quitRequested = false;
     _paused = false;
     _replaying = false;
+    _attendedReplay = false;
     quitting().Clear();
     focusChanged().Clear();
 }

@@ -25,9 +25,11 @@ public:
     static bool isPaused() { return _paused; }
     static bool isHeadless() { return _headless; }
     static void SetHeadless(bool headless) { _headless = headless; }
-    // Nobody at the screen to close an advert or a dialog: headless, or a replay playing in a window.
-    static bool isUnattended() { return _headless || _replaying; }
+    // Nobody at the screen to close an advert or a dialog: headless, or a replay playing in a window;
+    // unless the replay was recorded with someone at the screen, whose own presses close them.
+    static bool isUnattended() { return (_headless || _replaying) && !_attendedReplay; }
     static void SetReplaying(bool replaying) { _replaying = replaying; }
+    static void SetAttendedReplay(bool attended) { _attendedReplay = attended; }
     static const std::string& persistentDataPath();
 
     // Asks the runner to end the loop in an orderly way (OnApplicationQuit, store flushed).
@@ -56,6 +58,7 @@ private:
     static inline bool _paused = false;
     static inline bool _headless = true;
     static inline bool _replaying = false;
+    static inline bool _attendedReplay = false;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/Log.h"
@@ -25,9 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDatabaseName = "prefs.db";
 constexpr int kSchemaVersion = 1;
-// Log frames (pages) after which the log is copied back into the database, as SQLite's own automatic
-// checkpoint would; here it runs away from the committing thread.
-constexpr int kCheckpointFrames = 1000;
+// How long a write waits for a lock another connection holds (the checkpoint worker's, for a moment)
+// before it gives up with an error.
+constexpr auto kLockWait = std::chrono::seconds(2);
 
 // The type column holds the PrefType value, so the file reads plainly in any SQLite browser.
 static_assert(static_cast<int>(PrefType::Int) == 1 && static_cast<int>(PrefType::Float) == 2 &&
@@ -213,10 +215,25 @@ struct PreferencesStore::Impl {
     // would copy and sync on the committing (main) thread.
     static int OnWalCommit(void* self, sqlite3*, const char*, int frames) {
         auto* impl = static_cast<Impl*>(self);
-        if (frames < kCheckpointFrames || !impl->checkpointer) return SQLITE_OK;
-        impl->checkpointer->Request();
+        if (impl->checkpointer) impl->checkpointer->Committed(frames);
         return SQLITE_OK;
     }
+
+    // The checkpoint worker's connection holds one of the log's locks for a moment now and then; without a
+    // handler, a write landing in that moment failed with "database is locked" and was lost (about one
+    // run in two of the 100,000-write benchmark). Yields first, then short sleeps: such a lock is held for
+    // microseconds.
+    static int OnBusy(void* startPtr, int attempt) {
+        auto* start = static_cast<std::chrono::steady_clock::time_point*>(startPtr);
+        if (attempt == 0) *start = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *start > kLockWait) return 0;
+        if (attempt < 8)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(attempt < 40 ? 20 : 500));
+        return 1;
+    }
+    std::chrono::steady_clock::time_point busySince;
 
     std::string LastError() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -316,6 +333,7 @@ struct PreferencesStore::Impl {
             return Classify(rc);
         }
         inMemory = memory;
+        if (!memory) sqlite3_busy_handler(db, &Impl::OnBusy, &busySince);
         // Everything up to the schema check only reads, and closing must not checkpoint or remove a log
         // either, so a file that is not ours is moved aside exactly as it was found.
         if (!memory) KeepFilesOnClose(true);

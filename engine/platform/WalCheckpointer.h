@@ -13,11 +13,26 @@ struct sqlite3;
 
 namespace engine {
 
+struct CheckpointTiming {
+    // Log frames (pages) after which the log is copied back, as SQLite's own automatic checkpoint would.
+    int checkpointFrames = 1000;
+    // The worker waits for this long without a commit before it copies (microseconds). Beside a run of
+    // commits a checkpoint takes the shared-memory locks and the log file's own locks from under them,
+    // and the game's write waits for the worker to get the CPU back; once the run has ended, nobody waits.
+    int quietMicros = 4000;
+    // Past this many frames not yet copied back it copies anyway, so an endless run of commits still keeps
+    // the work of the next flush bounded.
+    int urgentFrames = 2000;
+    // Frames of disk space kept reserved past the end of the log (see Reserve in the .cpp): enough for
+    // what may pile up before a copy. About 4 KB each.
+    int reserveFrames = 3000;
+};
+
 class WalCheckpointer {
 public:
     virtual ~WalCheckpointer() = default;
-    // The log has grown past the point where it should be copied back; returns at once.
-    virtual void Request() = 0;
+    // After every commit, with the frames now in the log; returns at once on the threaded kind.
+    virtual void Committed(int logFrames) = 0;
     // Until Resume, no checkpoint runs besides the caller's own: returns once a running one is done.
     virtual void Pause() = 0;
     virtual void Resume() = 0;
@@ -26,8 +41,9 @@ public:
 
     // The best kind for this build over the database at `path`, whose main connection is `db`. Falls back
     // to the inline kind when a worker cannot be set up.
-    static std::unique_ptr<WalCheckpointer> Create(sqlite3* db, const std::string& path);
-    static std::unique_ptr<WalCheckpointer> CreateInline(sqlite3* db);
+    static std::unique_ptr<WalCheckpointer> Create(sqlite3* db, const std::string& path,
+                                                   const CheckpointTiming& timing = {});
+    static std::unique_ptr<WalCheckpointer> CreateInline(sqlite3* db, const CheckpointTiming& timing = {});
 };
 
 }  // namespace engine

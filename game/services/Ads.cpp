@@ -144,6 +144,7 @@ void Ads::OnInterstitialDisplayedEvent(const std::string&, const engine::AdInfo&
 void Ads::OnInterstitialClickedEvent(const std::string&, const engine::AdInfo&) {}
 
 void Ads::OnInterstitialHiddenEvent(const std::string& unitId, const engine::AdInfo& adInfo) {
+    ++_counts->closed;
     SetBannerActive(false);
     LoadInterstitial();
     // A cool-down that may still run is left alone: the older one opens the gate first.
@@ -175,6 +176,7 @@ void Ads::OnRewardedAdClickedEvent(const std::string&, const engine::AdInfo&) {}
 void Ads::OnRewardedAdRevenuePaidEvent(const std::string&, const engine::AdInfo&) {}
 
 void Ads::OnRewardedAdHiddenEvent(const std::string& unitId, const engine::AdInfo& adInfo) {
+    ++_counts->closed;
     SetBannerActive(false);
     LoadRewardedAd();
     rewardEvent->Clear();

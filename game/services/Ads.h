@@ -50,6 +50,7 @@ public:
         int interstitialsShown = 0;
         int rewardedShown = 0;
         int rewardsGranted = 0;
+        int closed = 0;  // adverts of either kind closed after showing
     };
     static const Counts& counts() { return *_counts; }
 

@@ -36,14 +36,27 @@ void NoticeSlide::OnEnable() {
     _leaveAt = timer && timer->enabled() ? std::max(timer->time - slideOut.seconds, 0.0f) : -1.0f;
     _age = 0.0f;
     _leaving = false;
+    _offWhenGone = false;
     if (slideOnShow) Play();
 }
 
 void NoticeSlide::Play() {
     _age = 0.0f;
     _leaving = false;
+    _offWhenGone = false;
     _offset.Start(OffScreen(), Vector2(0.0f), slideIn);
     Apply();
+}
+
+void NoticeSlide::Leave() {
+    if (!gameObject()->activeInHierarchy()) {
+        gameObject()->SetActive(false);
+        return;
+    }
+    if (_offWhenGone) return;
+    _leaving = true;
+    _offWhenGone = true;
+    _offset.Start(_offset.Value(), OffScreen(), slideOut);
 }
 
 void NoticeSlide::OnDisable() {
@@ -62,6 +75,7 @@ void NoticeSlide::Update() {
     if (!_offset.Running()) return;
     _offset.Step(dt);
     Apply();
+    if (_offWhenGone && !_offset.Running()) gameObject()->SetActive(false);
 }
 
 void NoticeSlide::Apply() {

@@ -22,6 +22,9 @@ public:
 
     // Slides in again from off the screen (a hint that changed its words).
     void Play();
+    // Slides away past its edge, then switches the notice off (one that has no timer of its own).
+    void Leave();
+    bool Leaving() const { return _offWhenGone; }
     // How far from its place the notice is drawn, in canvas units.
     engine::Vector2 Offset() const { return _offset.Value(); }
     // From the laid-out place to just beyond the nearest screen edge, in canvas units.
@@ -41,6 +44,7 @@ private:
     float _age = 0.0f;
     float _leaveAt = -1.0f;  // seconds after showing; negative: never by itself
     bool _leaving = false;
+    bool _offWhenGone = false;
 };
 
 }  // namespace game

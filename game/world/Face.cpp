@@ -15,6 +15,7 @@ namespace game {
 namespace {
 constexpr float kDoubleBlinkChance = 0.2f;
 constexpr float kDoubleBlinkGap = 0.12f;  // seconds open between the two blinks of a double
+constexpr float kUnderfoot = 0.6f;        // metres apart across the ground: below this, nobody to look at
 constexpr float kBehind = 100.0f;         // degrees off an eye's rest: the target is behind, no look
 }  // namespace
 
@@ -68,12 +69,12 @@ bool Face::TargetPoint(engine::Vector3* point) const {
     engine::Vector3 d = p - transform()->position();
     d.y = 0.0f;
     float distance = glm::length(d);
-    if (distance > lookRadius) return false;
+    // Right under or over the face (a carried unit above the player's head): no look down its own chin.
+    if (distance > lookRadius || distance < kUnderfoot) return false;
     // Behind the face: it would have to turn its head, which it leaves to the animator.
     engine::Vector3 ahead = transform()->forward();
     ahead.y = 0.0f;
-    if (distance > 1e-3f &&
-        glm::dot(glm::normalize(ahead), d / distance) < std::cos(kBehind * engine::math::Deg2Rad))
+    if (glm::dot(glm::normalize(ahead), d / distance) < std::cos(kBehind * engine::math::Deg2Rad))
         return false;
     *point = p + engine::Vector3(0.0f, lookHeight, 0.0f);
     return true;

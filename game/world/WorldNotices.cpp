@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/ProcessState.h"
 #include "engine/scene/Scene.h"
+#include "game/ui/NoticeSlide.h"
 
 namespace game {
 
@@ -23,6 +24,9 @@ void ShowNotice(engine::Scene& scene, const char* notice) {
         engine::Log::Warning(std::string("No notice \"GameCanvas/") + notice + "\" to show");
         return;
     }
+    // Shown again while it slides away: it comes back rather than going off at the end of the slide.
+    auto* slide = t->gameObject()->GetComponent<NoticeSlide>();
+    if (slide && slide->Leaving() && t->gameObject()->activeSelf()) slide->Play();
     t->gameObject()->SetActive(true);
     ++(*g_counts)[notice];
     NoticeShown().Raise(std::string(notice));
@@ -31,7 +35,12 @@ void ShowNotice(engine::Scene& scene, const char* notice) {
 void HideNotice(engine::Scene& scene, const char* notice) {
     engine::GameObject* canvas = scene.Find("GameCanvas");
     engine::Transform* t = canvas ? canvas->transform()->Find(notice) : nullptr;
-    if (t) t->gameObject()->SetActive(false);
+    if (!t) return;
+    // A notice that slid in slides out again rather than vanishing.
+    if (auto* slide = t->gameObject()->GetComponent<NoticeSlide>(); slide && slide->enabled())
+        slide->Leave();
+    else
+        t->gameObject()->SetActive(false);
 }
 
 void CountNotice(const std::string& notice) {

@@ -114,7 +114,7 @@ TEST_F(BadSaveTest, AFullDiskShowsThatProgressIsNotSavedUntilWritesWorkAgain) {
         EXPECT_GE(log.Count(LogLevel::Error, "could not save"), 1);
     }
     Save::SaveInt("AfterTheDiskFreedUp", 1);
-    Run(0.2);
+    Run(0.5);  // it slides away
     EXPECT_FALSE(Shown("GameCanvas/ProgressNotSaved"));
     EXPECT_EQ(game::NoticeCounts().at("ProgressNotSaved"), 1);
     EXPECT_FALSE(Shown("GameCanvas/NewerProgressKeptAside"));

@@ -390,6 +390,56 @@ TEST(Replays, TheIncomeAdvertDoublesWhatAUnitEarns) {
     EXPECT_NEAR(withAdvert, 2 * income * kBetweenCollections, 2 * income);
 }
 
+// A session recorded at the screen: the player closed the income advert at 30 s, well after it had paid
+// out at 20 s. Its replay waits for that press, as the window did, where a replay of the same lines
+// without "attended" closes the advert by itself as soon as it has run.
+TEST(Replays, ASessionPlayedAtTheScreenClosesItsAdvertWhenThePlayerDid) {
+    testsupport::TempDir dir;
+    const std::string attended = dir.File("attended.jsonl"), unattended = dir.File("unattended.jsonl");
+    {
+        std::istringstream lines(ReadFile(ReplayFile("double_income.jsonl")));
+        std::ofstream a(attended), u(unattended);
+        a << R"({"t": 0, "attended": true})"
+          << "\n";
+        bool closed = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (!closed && line.find("\"t\": 44.23") != std::string::npos) {
+                for (std::ofstream* out : {&a, &u})
+                    *out << R"({"t": 30.0, "click": "AdvertOverlay/Close"})"
+                         << "\n";
+                closed = true;
+            }
+            a << line << "\n";
+            u << line << "\n";
+        }
+        ASSERT_TRUE(closed);
+    }
+    struct Case {
+        const char* replay;
+        std::vector<std::string> cut;
+        int closed;
+        bool pressMissed;  // the recorded press found no advert to close
+    };
+    const Case cases[] = {
+        {"attended", {"--seconds", "29"}, 0, false},
+        {"attended", {}, 1, false},
+        {"unattended", {"--seconds", "29"}, 1, false},
+        {"unattended", {}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.replay) + (c.cut.empty() ? ", whole" : ", cut at 29 s"));
+        testsupport::TempDir data;
+        Played run = Play(std::string(c.replay) == "attended" ? attended : unattended, data.path(), c.cut);
+        ASSERT_TRUE(run.ok);
+        EXPECT_EQ(run.report["adverts"]["rewardedShown"], 1);
+        EXPECT_EQ(run.report["adverts"]["rewardsGranted"], 1);
+        EXPECT_EQ(run.report["adverts"]["closed"], c.closed);
+        EXPECT_EQ(run.report["warnings"].dump().find("AdvertOverlay/Close") != std::string::npos,
+                  c.pressMissed)
+            << run.report["warnings"].dump();
+    }
+}
+
 // "No ads" bought in one run; the next run on the same folder buys two units from the conveyor while
 // walking after the cool-down, which makes a control run show an interstitial, and shows none.
 TEST(Replays, NoAdsBoughtOnceKeepsInterstitialsAwayInTheNextRun) {

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/platform/PreferencesStore.h"
@@ -283,6 +284,40 @@ TEST_F(PrefsTest, ALongLogIsCopiedBackInTheBackgroundAndLosesNothing) {
     for (int k = 0; k < 40; ++k)
         EXPECT_EQ(store.GetInt("k" + std::to_string(k)), 1499 - (1499 - k) % 40) << k;
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// The checkpoint worker's connection takes the log's write lock for a moment now and then; a write that
+// meets it waits it out instead of failing with "database is locked" and losing the value.
+TEST_F(PrefsTest, AWriteWaitsOutALockAnotherConnectionHoldsForAMoment) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "no second thread in the web build";
+#endif
+    ASSERT_TRUE(store.Open(dir.Str()));
+    store.SetInt("coins", 1);
+    std::atomic<bool> holding{false};
+    std::atomic<int> holderRc{SQLITE_OK};
+    std::thread holder([&] {
+        sqlite3* other = nullptr;
+        int rc = sqlite3_open_v2(dir.File("prefs.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        holderRc = rc;
+        holding = true;
+        if (rc == SQLITE_OK) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(other);
+    });
+    while (!holding) std::this_thread::yield();
+    store.SetInt("coins", 2);
+    store.SetFloat("CoinsCount", 2.5f);
+    holder.join();
+    ASSERT_EQ(holderRc, SQLITE_OK) << "the other connection could not take the write lock";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Messages().front().text;
+    EXPECT_FALSE(store.SavingFails());
+    Reopen();
+    EXPECT_EQ(store.GetInt("coins"), 2);
+    EXPECT_EQ(store.GetFloat("CoinsCount"), 2.5f);
 }
 
 TEST_F(PrefsTest, KeysCanBeListedCheckedAndDeleted) {

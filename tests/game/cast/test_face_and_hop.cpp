@@ -114,6 +114,7 @@ TEST_F(CastTest, EyesTurnTowardANearPlayerInFrontAndNotAFarOrBehindOne) {
         {"near, in front and to the right", {1.5f, 0, 2.0f}, true},
         {"far, in front", {3.0f, 0, 9.0f}, false},
         {"near, behind", {0.5f, 0, -2.0f}, false},
+        {"right underneath, carrying it", {0.1f, -1.6f, 0.2f}, false},
     };
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.name);

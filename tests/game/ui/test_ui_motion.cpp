@@ -44,6 +44,9 @@ const char* kScene = R"({"objects": [
         {"type": "HideTimer", "time": 2.5},
         {"type": "NoticeSlide", "slideIn": {"curve": "outBack", "seconds": 0.35},
          "slideOut": {"curve": "inOutSine", "seconds": 0.3}}]},
+     {"name": "NotSaved", "active": false, "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0.82], "anchorMax": [0.5, 0.82], "sizeDelta": [600, 96]},
+        {"type": "NoticeSlide", "slideOut": {"curve": "inOutSine", "seconds": 0.3}}]},
      {"name": "Feedback", "components": [{"type": "Feedback", "wallet": {"ref": "MainCanvas/Coins"},
         "gainPulse": 0.2, "spendPulse": 0.08, "pulse": {"curve": "outElastic", "seconds": 0.6},
         "refusedShake": 16, "shake": {"curve": "outElastic", "seconds": 0.5}}]}]}
@@ -129,6 +132,29 @@ TEST_F(UiMotionTest, NoticeSlidesInFromBeyondTheTopAndAwayBeforeItHides) {
 
     ShowNotice(*scene, "NotEnouthMoney");  // shown again, it slides in again
     EXPECT_GT(rt->motionOffset.y, 0.0f);
+}
+
+TEST_F(UiMotionTest, ANoticeWithoutATimerSlidesAwayWhenHiddenAndComesBackIfShownMeanwhile) {
+    GameObject* notice = scene->FindByPath("GameCanvas/NotSaved");
+    auto* rt = notice->GetComponent<RectTransform>();
+    ShowNotice(*scene, "NotSaved");
+    Frames(60);
+    ASSERT_EQ(rt->motionOffset, Vector2(0.0f));
+    HideNotice(*scene, "NotSaved");
+    EXPECT_TRUE(notice->activeSelf()) << "it slides rather than vanishing";
+    Frames(9);
+    EXPECT_GT(rt->motionOffset.y, 0.0f);
+    Frames(12);  // past the 0.3 s slide
+    EXPECT_FALSE(notice->activeSelf());
+
+    ShowNotice(*scene, "NotSaved");
+    Frames(60);
+    HideNotice(*scene, "NotSaved");
+    Frames(6);
+    ShowNotice(*scene, "NotSaved");  // saving failed again halfway out
+    Frames(60);
+    EXPECT_TRUE(notice->activeSelf());
+    EXPECT_EQ(rt->motionOffset, Vector2(0.0f));
 }
 
 TEST_F(UiMotionTest, WorldLabelFadesOutAndInRatherThanPopping) {
