@@ -2,6 +2,7 @@
 // another disk). Targets: a write's median at most 50 us and its 99th percentile at most 1 ms; over
 // 100,000 writes of play, the 99.9th percentile at most 1 ms and the slowest at most 5 ms.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,6 +153,84 @@ void BM_FlushAfterWrites(benchmark::State& state) {
     state.counters["p99_us"] = Percentile(micros, 0.99);
 }
 BENCHMARK(BM_FlushAfterWrites)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A store as a player leaves it: a balance, a full base, the time of leaving and the advert switch.
+void FillLikeAPlayer(const std::string& folder) {
+    engine::PreferencesStore store;
+    store.Open(folder);
+    store.SetFloat("CoinsCount", 12345.5f);
+    for (int i = 0; i < 40; ++i) store.SetInt("Place_" + std::to_string(i), i % 13);
+    store.SetString("LastGameTime", "05/01/2026 10:00:00");
+    store.SetInt("NoAds", 1);
+    store.Close();
+}
+
+double MicrosSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Opening the store a player left at the last quit and reading the balance, as every start does; the
+// close after it (untimed) is reported as close_us. Compare with BM_OpenExistingRawSqlite in the same run.
+void BM_OpenExistingStore(benchmark::State& state) {
+    engine::LogCapture quiet;
+    BenchFolder folder("open");
+    FillLikeAPlayer(folder.Str());
+    std::vector<double> opens, closes;
+    for (auto _ : state) {
+        engine::PreferencesStore store;
+        auto start = Clock::now();
+        bool opened = store.Open(folder.Str());
+        float coins = store.GetFloat("CoinsCount");
+        const double elapsed = MicrosSince(start);
+        benchmark::DoNotOptimize(coins);
+        if (!opened) {
+            state.SkipWithError("cannot open the store");
+            return;
+        }
+        state.SetIterationTime(elapsed * 1e-6);
+        opens.push_back(elapsed);
+        start = Clock::now();
+        store.Close();
+        closes.push_back(MicrosSince(start));
+    }
+    state.counters["median_us"] = Percentile(opens, 0.50);
+    state.counters["max_us"] = Percentile(opens, 1.0);
+    state.counters["close_us"] = Percentile(closes, 0.50);
+    FailOnLoggedError(state, quiet);
+}
+BENCHMARK(BM_OpenExistingStore)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The floor for the same start: SQLite opening the same file and reading the balance, nothing else.
+void BM_OpenExistingRawSqlite(benchmark::State& state) {
+    engine::LogCapture quiet;
+    BenchFolder folder("openraw");
+    FillLikeAPlayer(folder.Str());
+    const std::string path = folder.Str() + "/prefs.db";
+    std::vector<double> opens;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'CoinsCount'", -1, &stmt,
+                                    nullptr);
+        double coins =
+            rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_double(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        const double elapsed = MicrosSince(start);
+        sqlite3_close_v2(db);
+        if (coins < 0) {
+            state.SkipWithError("cannot read the store");
+            return;
+        }
+        state.SetIterationTime(elapsed * 1e-6);
+        opens.push_back(elapsed);
+    }
+    state.counters["median_us"] = Percentile(opens, 0.50);
+    state.counters["max_us"] = Percentile(opens, 1.0);
+}
+BENCHMARK(BM_OpenExistingRawSqlite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 

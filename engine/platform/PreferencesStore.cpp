@@ -206,6 +206,9 @@ struct PreferencesStore::Impl {
     std::unordered_set<std::string> warnedKeys;
     std::unique_ptr<WalCheckpointer> checkpointer;
     bool savingFails = false;
+    bool unflushed = false;  // a commit since the last flush
+    // A database file created by this open: its folder's entry must reach the device too, once.
+    bool folderUnsynced = false;
     std::string newerKeptAside;
     int newerVersion = 0;  // the schema version CheckSchema found when it said Newer
 
@@ -215,6 +218,7 @@ struct PreferencesStore::Impl {
     // would copy and sync on the committing (main) thread.
     static int OnWalCommit(void* self, sqlite3*, const char*, int frames) {
         auto* impl = static_cast<Impl*>(self);
+        impl->unflushed = true;
         if (impl->checkpointer) impl->checkpointer->Committed(frames);
         return SQLITE_OK;
     }
@@ -326,6 +330,8 @@ struct PreferencesStore::Impl {
     }
 
     OpenResult TryOpenDatabase(const std::string& path, bool memory, std::string* why) {
+        folderUnsynced = !memory && !Exists(path);
+        unflushed = false;
         int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -355,10 +361,9 @@ struct PreferencesStore::Impl {
             return OpenResult::Failed;
         }
         if (!memory && !SetJournal(why)) return OpenResult::Failed;
-        // The first commit creates the log and its index and syncs the log's header: a few milliseconds
-        // that belong to opening, not to the first coin collected. Rewriting the version does it.
-        if (!memory && !Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), why))
-            return OpenResult::Failed;
+        // Nothing is written here: the first commit of a log syncs its header and the folder, and the
+        // checkpoint worker makes that commit as it starts (WalCheckpointer.h), neither on the way through
+        // opening nor inside the first coin collected.
         if (!Prepare(why)) return OpenResult::Failed;
         if (!memory) KeepFilesOnClose(false);
 #ifdef __EMSCRIPTEN__
@@ -439,13 +444,21 @@ struct PreferencesStore::Impl {
 
     void Flush() {
         if (db == nullptr || inMemory) return;
+        // Nothing of ours is waiting to reach the device (what the worker writes itself only restarts the
+        // log): a quit flushes once and the close after it does not do it all again.
+        if (!unflushed && !folderUnsynced) return;
         // With synchronous=NORMAL a checkpoint syncs the log before and the database after copying. One
         // from the background would make this one busy, so that one finishes first.
         if (checkpointer) checkpointer->Pause();
         int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         if (checkpointer) checkpointer->Resume();
-        if (rc != SQLITE_OK) Log::Error("Preferences: flush failed: " + LastError());
-        SyncFolder(folder);
+        if (rc != SQLITE_OK) {
+            Log::Error("Preferences: flush failed: " + LastError());
+            return;
+        }
+        unflushed = false;
+        if (folderUnsynced) SyncFolder(folder);
+        folderUnsynced = false;
     }
 
     // Binds the key and the type, lets bindValue bind the value, and commits.
@@ -632,6 +645,9 @@ bool PreferencesStore::OpenInMemory() {
 }
 
 void PreferencesStore::Close() {
+    // The worker stops first: what it would start after the flush would only be copied back again by
+    // SQLite's close.
+    _impl->checkpointer.reset();
     if (_impl->db != nullptr) _impl->Flush();
     _impl->CloseDatabase();
     UnlockFolder(_impl->lockFd);

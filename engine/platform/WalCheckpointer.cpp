@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -55,15 +57,10 @@ class ThreadCheckpointer final : public WalCheckpointer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Takes a connection of its own: one connection is never used by two threads at once.
-    // The log file is opened a second time only to reserve space in it: SQLite takes no locks on it, so
-    // closing this descriptor cannot drop one of SQLite's.
-    ThreadCheckpointer(sqlite3* db, const std::string& logPath, int pageSize, const CheckpointTiming& timing)
-        : _db(db),
-          _timing(timing),
-          _pageSize(pageSize),
-          _logFd(::open(logPath.c_str(), O_RDWR | O_CLOEXEC)),
-          _worker([this] { Run(); }) {}
+    // Takes a connection of its own (one connection is never used by two threads at once), which the
+    // worker opens, so opening the store does not wait for it.
+    ThreadCheckpointer(sqlite3* mainDb, std::string path, const CheckpointTiming& timing)
+        : _main(mainDb), _path(std::move(path)), _timing(timing), _worker([this] { Run(); }) {}
     ~ThreadCheckpointer() override {
         {
             std::lock_guard<std::mutex> lock(_mutex);
@@ -72,11 +69,19 @@ public:
         _wake.notify_all();
         _worker.join();
         if (_logFd >= 0) ::close(_logFd);
-        sqlite3_close_v2(_db);
+        if (_db != nullptr) sqlite3_close_v2(_db);
     }
     // On every commit, so it takes no lock once a checkpoint has been asked for: the worker may be
     // holding the mutex while the scheduler has it off the CPU.
     void Committed(int logFrames) override {
+        if (_inline.load(std::memory_order_acquire)) {
+            // No worker connection: as SQLite would, on the committing thread.
+            if (_paused == 0 && logFrames >= _timing.checkpointFrames &&
+                sqlite3_wal_checkpoint_v2(_main, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+                    SQLITE_OK)
+                ++_completed;
+            return;
+        }
         _lastCommit.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         _logFrames.store(logFrames, std::memory_order_relaxed);
         if (logFrames < _timing.checkpointFrames || _requested.exchange(true)) return;
@@ -92,7 +97,6 @@ public:
         {
             std::lock_guard<std::mutex> lock(_mutex);
             if (_paused > 0) --_paused;
-            _reserveAgain = true;  // what ran meanwhile (a flush) may have truncated the log
         }
         _wake.notify_all();
     }
@@ -132,59 +136,125 @@ private:
 #endif
     }
 
+    bool Connect() {
+        int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // The game may be committing meanwhile, and a first read that meets a commit half done is told
+        // to wait.
+        if (rc == SQLITE_OK) sqlite3_busy_timeout(_db, 2000);
+        // A new connection learns the journal mode when it first reads; until then a checkpoint on it does
+        // nothing at all.
+        if (rc == SQLITE_OK && QueryText(_db, "PRAGMA journal_mode") != "wal") rc = SQLITE_CANTOPEN;
+        if (rc != SQLITE_OK) {
+            Log::Warning("Preferences: no background checkpoints (" + std::string(sqlite3_errstr(rc)) +
+                         "); they run at commits");
+            sqlite3_close_v2(_db);
+            _db = nullptr;
+            return false;
+        }
+        // It never waits for the game's commits: a passive checkpoint copies what it can, and what is
+        // left waits for the next one. Its own commit (StartLogOver) copies nothing back by itself.
+        sqlite3_busy_timeout(_db, 0);
+        sqlite3_wal_autocheckpoint(_db, 0);
+        // As the game's connection: a commit of its own needs no sync beyond the new header's.
+        sqlite3_exec(_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        if (int pageSize = std::atoi(QueryText(_db, "PRAGMA page_size").c_str()); pageSize > 0)
+            _pageSize = pageSize;
+        // The log is opened a second time only to reserve space in it: SQLite takes no locks on it, so
+        // closing this descriptor cannot drop one of SQLite's.
+        _logFd = ::open((_path + "-wal").c_str(), O_RDWR | O_CLOEXEC);
+        return true;
+    }
+
     void Run() {
-        Reserve(0);
+        if (!Connect()) {
+            _inline.store(true, std::memory_order_release);
+            return;
+        }
         std::unique_lock<std::mutex> lock(_mutex);
+        // A log a killed run left goes back at once, and an empty one is started here.
+        if (_paused == 0 && !_stop) CopyBack(lock, false);
         for (;;) {
-            _wake.wait(lock,
-                       [this] { return _stop || (_paused == 0 && (_requested.load() || _reserveAgain)); });
+            _wake.wait(lock, [this] { return _stop || (_requested.load() && _paused == 0); });
             if (_stop) return;
-            if (_reserveAgain) {
-                _reserveAgain = false;
+            if (Clock::duration wait = WaitBeforeCopying(); wait > Clock::duration::zero()) {
+                // Commits keep coming past the checkpoint point: a run of them, which may go on for long.
                 lock.unlock();
                 Reserve(_logFrames.load(std::memory_order_relaxed));
                 lock.lock();
-                continue;
-            }
-            if (Clock::duration wait = WaitBeforeCopying(); wait > Clock::duration::zero()) {
                 _wake.wait_for(lock, wait, [this] { return _stop || _paused > 0; });
                 continue;
             }
             // Commits from here on ask again, so frames they add are not left behind.
             _requested.store(false);
-            _busy = true;
-            lock.unlock();
-            int logFrames = 0, copied = 0;
-            int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
-            // Busy only means another checkpoint ran at the same moment; the next request tries again.
-            if (rc == SQLITE_OK) {
-                _backfilled = copied;
-                ++_completed;
-                Reserve(logFrames);
-            } else if ((rc & 0xff) != SQLITE_BUSY && !_warned) {
-                _warned = true;
-                Log::Warning(std::string("Preferences: background checkpoint failed: ") + sqlite3_errstr(rc));
-            }
-            lock.lock();
-            _busy = false;
-            _wake.notify_all();
+            CopyBack(lock, true);
         }
     }
 
-    sqlite3* _db;
+    // Copies the log back into the database; once all of it is back, starts it over itself. Called and
+    // returns with the lock held; Pause waits for it.
+    void CopyBack(std::unique_lock<std::mutex>& lock, bool requested) {
+        _busy = true;
+        lock.unlock();
+        int logFrames = 0, copied = 0;
+        int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        // Busy only means another checkpoint ran at the same moment; the next request tries again.
+        if (rc == SQLITE_OK) {
+            _backfilled = copied;
+            if (requested) ++_completed;
+            if (copied == logFrames)
+                StartLogOver();
+            else
+                Reserve(logFrames);
+        } else if ((rc & 0xff) != SQLITE_BUSY) {
+            Warn("background checkpoint failed", rc);
+        }
+        lock.lock();
+        _busy = false;
+        _wake.notify_all();
+    }
+
+    // The commit that finds the whole log copied back starts it from the top, and that commit syncs the
+    // log's header before anything else goes in (and the folder too, for a new log): a millisecond or
+    // two, and ten times that on some phones. Left to the game, the first write of a session and the
+    // first one after each copy would pay it; this commit, which leaves every value as it was, pays it
+    // here. A game's write meanwhile waits for it rather than starting the log itself.
+    void StartLogOver() {
+        // Busy: the game is writing and starts the log itself.
+        if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+        const std::string version = QueryText(_db, "PRAGMA user_version");
+        int rc = version.empty() ? SQLITE_ERROR
+                                 : sqlite3_exec(_db, ("PRAGMA user_version = " + version).c_str(), nullptr,
+                                                nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Warn("could not start the log over", rc);
+        }
+    }
+
+    void Warn(const char* what, int rc) {
+        if (_warned) return;
+        _warned = true;
+        Log::Warning(std::string("Preferences: ") + what + ": " + sqlite3_errstr(rc));
+    }
+
+    sqlite3* const _main;
+    const std::string _path;
     const CheckpointTiming _timing;
-    const int _pageSize;
+    // The worker's, set up by Connect before it takes the mutex for the first time.
+    sqlite3* _db = nullptr;
+    int _pageSize = 4096;
+    int _logFd = -1;
+    std::atomic<bool> _inline {false};  // Connect failed: checkpoints run in Committed
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _stop = false;
     bool _busy = false;
     int _paused = 0;
-    bool _reserveAgain = false;
     std::atomic<bool> _requested{false};
     std::atomic<int64_t> _lastCommit{0};  // steady clock ticks
     std::atomic<int> _logFrames{0};
-    int _backfilled = 0;  // worker thread only
-    int _logFd;
+    int _backfilled = 0;   // worker thread only
     bool _warned = false;  // worker thread only
     std::atomic<int> _completed{0};
     std::thread _worker;  // last: starts once everything above is set
@@ -200,27 +270,11 @@ std::unique_ptr<WalCheckpointer> WalCheckpointer::CreateInline(sqlite3* db, cons
 std::unique_ptr<WalCheckpointer> WalCheckpointer::Create(sqlite3* db, const std::string& path,
                                                          const CheckpointTiming& timing) {
 #ifndef __EMSCRIPTEN__
-    sqlite3* own = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // A new connection learns the journal mode when it first reads; until then a checkpoint on it does
-    // nothing at all. Anything but a log (a file system without shared memory) keeps the inline kind.
-    std::string mode = rc == SQLITE_OK ? QueryText(own, "PRAGMA journal_mode") : "";
-    if (mode == "wal") {
-        // It never waits for the game's commits: a passive checkpoint copies what it can, and what is
-        // left waits for the next one.
-        sqlite3_busy_timeout(own, 0);
-        const int pageSize = std::atoi(QueryText(own, "PRAGMA page_size").c_str());
-        return std::make_unique<ThreadCheckpointer>(own, path + "-wal", pageSize > 0 ? pageSize : 4096,
-                                                    timing);
-    }
-    if (rc != SQLITE_OK)
-        Log::Warning("Preferences: no background checkpoints (" + std::string(sqlite3_errstr(rc)) +
-                     "); they run at commits");
-    sqlite3_close_v2(own);
+    return std::make_unique<ThreadCheckpointer>(db, path, timing);
 #else
     (void)path;
-#endif
     return CreateInline(db, timing);
+#endif
 }
 
 }  // namespace engine

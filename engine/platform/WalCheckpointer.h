@@ -1,7 +1,9 @@
 #pragma once
 // Moves the preferences' write-ahead log into the database away from the game's frames. A checkpoint
 // syncs the log and the database to the device, which can take tens of milliseconds on a phone; commits
-// only append to the log, so they stay cheap as long as nobody checkpoints on their thread.
+// only append to the log, so they stay cheap as long as nobody checkpoints on their thread. Once the
+// whole log is back in the database, the worker also starts the log over (a commit that syncs its
+// header), which the game's next write would otherwise do; it does the same for the empty log at open.
 //
 // The threaded one runs checkpoints on a worker with its own connection; the inline one (the web build,
 // which has no threads, and where the file lives in memory so a checkpoint is only a copy) runs them on
@@ -39,8 +41,9 @@ public:
     // Checkpoints requested so far that have run (tests and benchmarks).
     virtual int completed() const = 0;
 
-    // The best kind for this build over the database at `path`, whose main connection is `db`. Falls back
-    // to the inline kind when a worker cannot be set up.
+    // The best kind for this build over the database at `path`, whose main connection is `db`. The
+    // threaded kind opens its connection on its worker; when that fails, it checkpoints as the inline
+    // kind does.
     static std::unique_ptr<WalCheckpointer> Create(sqlite3* db, const std::string& path,
                                                    const CheckpointTiming& timing = {});
     static std::unique_ptr<WalCheckpointer> CreateInline(sqlite3* db, const CheckpointTiming& timing = {});

@@ -259,31 +259,33 @@ uint32_t ShmWord(const std::string& shm, size_t offset) {
 }
 
 // Past the checkpoint point the log is copied back into the database by the worker (not inside a write),
-// and it really is: the index shows frames copied back. Nothing written is lost on the way.
-TEST_F(PrefsTest, ALongLogIsCopiedBackInTheBackgroundAndLosesNothing) {
+// and once all of it is back the worker starts it over by itself: the game's next write only appends to
+// it, with no sync of a new header. Nothing written is lost on the way.
+TEST_F(PrefsTest, ALongLogIsCopiedBackAndStartedOverInTheBackgroundAndLosesNothing) {
 #if defined(__EMSCRIPTEN__)
     // The index is mapped memory there, written to the -shm file only when unmapped: nothing to read.
     GTEST_SKIP() << "the web build's log index is not in its -shm file";
 #endif
     ASSERT_TRUE(store.Open(dir.Str()));
     for (int i = 0; i < 1500; ++i) store.SetInt("k" + std::to_string(i % 40), i);
+    const std::string shm = dir.File("prefs.db-shm");
+    ASSERT_GE(ShmWord(shm, 16), 1500u) << "the log's index is not where this test reads it";
     for (int waited = 0; store.BackgroundCheckpoints() == 0 && waited < 2000; ++waited) ::usleep(5000);
     EXPECT_GT(store.BackgroundCheckpoints(), 0);
-    EXPECT_GT(ShmWord(dir.File("prefs.db-shm"), 96), 0u) << "checkpoints ran but copied nothing";
-    // Once the worker has caught up, the next write starts the log over, so it stays short in play.
-    const std::string shm = dir.File("prefs.db-shm");
+    // SQLite starts a log over only once every frame of it is in the database.
     bool restarted = false;
-    for (int j = 0; j < 20 && !restarted; ++j) {
-        store.SetInt("tick", j);  // past the point: asks the worker again
-        for (int waited = 0; ShmWord(shm, 96) != ShmWord(shm, 16) && waited < 400; ++waited) ::usleep(5000);
-        store.SetInt("tock", j);
-        restarted = ShmWord(shm, 16) < 100;
+    for (int waited = 0; !restarted && waited < 400; ++waited) {
+        restarted = ShmWord(shm, 16) < 10;
+        if (!restarted) ::usleep(5000);
     }
-    EXPECT_TRUE(restarted) << "the log kept growing";
+    EXPECT_TRUE(restarted) << "the log was not started over before the next write";
+    store.SetInt("tick", 1);
+    EXPECT_LT(ShmWord(shm, 16), 10u) << "the next write did not append to the started log";
     Reopen();
     for (int k = 0; k < 40; ++k)
         EXPECT_EQ(store.GetInt("k" + std::to_string(k)), 1499 - (1499 - k) % 40) << k;
-    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(store.GetInt("tick"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
 }
 
 // The checkpoint worker's connection takes the log's write lock for a moment now and then; a write that
