@@ -259,7 +259,7 @@ bool Renderer::EnsureShadowMap(int size) {
     if (size <= 0) return true;
     glGenTextures(1, &_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, size, size);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT16, size, size);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -779,11 +779,26 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     // No shadows at this level: the map's memory goes too.
     if (!q.shadows) EnsureShadowMap(0);
 
+    // The canvases' geometry is CPU work alone: it is built while the GPU draws the shadow map, before
+    // the first lit draw has to wait for the map.
+    if (_shadowsOn) glFlush();
+    _ui.Clear();
+    if (camera) {
+        _painter->PaintLines(*scene, *camera, _ui);
+        _painter->PaintWorld(*scene, *camera, _ui);
+    }
+    _screenUi.Clear();
+    if (scene) _painter->PaintScreen(*scene, _screenUi);
+    if (overlay) overlay->Paint(windowWidth, windowHeight, _font, _screenUi);
+
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, rw, rh);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel nothing else does, so the colour is not cleared, only declared
+    // undefined: a software GPU does not fill it and a tiled one does not load it.
+    const GLenum colour = GL_COLOR_ATTACHMENT0;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &colour);
+    glClear(GL_DEPTH_BUFFER_BIT);
     if (!camera) {
         // No camera: a level view of the sky, so the window is never a black hole.
         Matrix4 level = glm::perspectiveLH_NO(60.0f * math::Deg2Rad,
@@ -824,9 +839,6 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         _stats.particleDraws = fx.draws;
         _stats.particles = fx.particles;
 
-        _ui.Clear();
-        _painter->PaintLines(*scene, *camera, _ui);
-        _painter->PaintWorld(*scene, *camera, _ui);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
@@ -839,23 +851,24 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolveFbo);
         glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLenum resolved[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, resolved);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const bool scaled = rw != windowWidth || rh != windowHeight;
     glBlitFramebuffer(0, 0, rw, rh, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
+    if (!_samples) {
+        const GLenum depth = GL_DEPTH_ATTACHMENT;
+        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
     glDisable(GL_DEPTH_TEST);
-    _ui.Clear();
-    if (scene) _painter->PaintScreen(*scene, _ui);
-    if (overlay) {
-        overlay->Paint(windowWidth, windowHeight, _font, _ui);
-    }
-    DrawUi(_ui, glm::ortho(0.0f, static_cast<float>(windowWidth), 0.0f, static_cast<float>(windowHeight),
-                           -1.0f, 1.0f));
+    DrawUi(_screenUi, glm::ortho(0.0f, static_cast<float>(windowWidth), 0.0f,
+                                 static_cast<float>(windowHeight), -1.0f, 1.0f));
 }
 
 Image8 Renderer::ReadPixels(int windowWidth, int windowHeight) const {

@@ -179,7 +179,8 @@ private:
 
     FontAtlas _font;
     std::unique_ptr<CanvasPainter> _painter;
-    UiGeometry _ui;
+    UiGeometry _ui;        // this frame's world-space canvases and lines
+    UiGeometry _screenUi;  // and its screen canvases and overlay
     RenderStats _stats;
     ParticleDraw _particles;
 

@@ -51,7 +51,11 @@ uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-flat out vec4 vEmissive;  // one value a part: flat spares the interpolation
+// One value a part: flat spares the interpolation. rgb the emissive colour, a the highlight's exponent.
+flat out vec4 vEmissive;
+// The highlight's strength; in the same slot as the interpolated values' spare component, where a flat
+// one would take a slot of its own (each slot costs every triangle's setup).
+out float vSpecular;
 out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -67,7 +71,9 @@ void main() {
     // (never more than 0.002 off it) spares every vertex a pow.
     vec3 c = aVertexColor.rgb;
     vColor = aColor * vec4(c * (c * (c * 0.305306 + 0.682171) + 0.012523), aVertexColor.a);
-    vEmissive = aEmissive;
+    float shininess = aEmissive.a;
+    vEmissive = vec4(aEmissive.rgb, exp2(3.0 + 8.0 * shininess));
+    vSpecular = shininess * 0.6;
     vShadow = (uShadowMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * world;
 }
@@ -82,6 +88,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 flat in vec4 vEmissive;
+in float vSpecular;
 in vec3 vShadow;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -135,11 +142,10 @@ void main() {
     // Turned away from the sun, the shadow changes nothing: spare those pixels the map's taps.
     float shadow = diffuse > 0.0 ? Shadow() : 1.0;
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    float shininess = vEmissive.a;
     float specular = 0.0;
-    if (shininess > 0.0 && ndl >= 0.0) {
+    if (vSpecular > 0.0 && ndl >= 0.0) {
         vec3 h = normalize(uSunDirection + v);
-        specular = pow(max(dot(n, h), 0.0), exp2(3.0 + 8.0 * shininess)) * shininess * 0.6;
+        specular = pow(max(dot(n, h), 0.0), vEmissive.a) * vSpecular;
     }
     float edge = 1.0 - max(dot(n, v), 0.0);
     edge *= edge;
@@ -229,7 +235,9 @@ vec3 Clouds(vec3 colour, vec3 dir) {
     // Thin out toward the horizon, where the deck's cells would shrink to noise.
     cover *= smoothstep(0.02, 0.25, dir.y);
     // Thick middles a touch darker underneath, lit edges toward the sun.
-    float sunward = pow(max(dot(dir, uSunDirection), 0.0), 4.0);
+    float sunward = max(dot(dir, uSunDirection), 0.0);
+    sunward *= sunward;
+    sunward *= sunward;
     vec3 cloud = uCloudColor * (1.0 - 0.18 * smoothstep(edge + 0.2, edge + 0.6, n)) + uSunColor * sunward * 0.15;
     return mix(colour, cloud, cover * 0.92);
 }
@@ -240,15 +248,21 @@ vec3 Clouds(vec3 colour, vec3 dir) {
 #endif
 void main() {
     vec3 dir = normalize(vRay);
-    vec3 colour;
-    if (dir.y >= 0.0) {
-        colour = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.55));
-    } else {
-        colour = mix(uSkyHorizon, uSkyGround, pow(min(-dir.y * 3.0, 1.0), 0.6));
-    }
+    // Above and below the horizon in one pow: a slow GPU would pay for both sides of a branch.
+    bool up = dir.y >= 0.0;
+    float t = pow(up ? dir.y : min(-dir.y * 3.0, 1.0), up ? 0.55 : 0.6);
+    vec3 colour = mix(uSkyHorizon, up ? uSkyTop : uSkyGround, t);
     colour = Clouds(colour, dir);
+    // The sun's disc (to the power 600) and glow (12) by squaring: multiplies, where pow is a log and an exp.
     float sun = max(dot(dir, uSunDirection), 0.0);
-    colour += uSunColor * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.12);
+    float s4 = sun * sun;
+    s4 *= s4;
+    float s8 = s4 * s4, s16 = s8 * s8, s64 = s16 * s16;
+    s64 *= s64;
+    float s512 = s64 * s64;
+    s512 *= s512;
+    s512 *= s512;
+    colour += uSunColor * (s512 * s64 * s16 * s8 * 2.0 + s8 * s4 * 0.12);
     fragColor = vec4(Encode(colour), 1.0);
 }
 )";

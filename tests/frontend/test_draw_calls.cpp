@@ -1,6 +1,7 @@
 // How many draw calls a frame takes, on the private Xvfb: one per mesh in each pass however many objects
 // share it, batches split at the instance limit, see-through runs broken only where the mesh changes, and
-// every canvas of a kind in one draw, and one draw per kind of particle.
+// every canvas of a kind in one draw, and one draw per kind of particle; and every level's shaders build
+// and draw what the level asks for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/backends/sdl/SdlFile.h"
 #include "engine/backends/sdl/SdlWindow.h"
+#include "engine/core/Log.h"
 #include "engine/core/QualitySettings.h"
 #include "engine/core/Screen.h"
 #include "engine/effects/ParticleSystem.h"
@@ -354,4 +356,57 @@ TEST_F(DrawCallTest, ParticlesTakeOneDrawPerKindHoweverManySystemsAndNoneAtTheLo
     const RenderStats lowest = frame(true);
     EXPECT_EQ(lowest.particles, 0);
     EXPECT_EQ(lowest.particleDraws, 0);
+}
+
+// Each level's shadow filter and the fog setting are compiled into a lit shader of their own, and the
+// clouds' octaves into the sky's, the first time a frame needs them; one that failed to build would only
+// log an error and draw with the default one. So every level, with fog on and off, must draw without an
+// error, and show what it was built for: a shadow where the level has shadows, none where it has not,
+// and a difference where the fog is turned off.
+TEST_F(DrawCallTest, EveryLevelsShadersBuildAndDrawItsShadowsAndTheFog) {
+    REQUIRE_RENDERER();
+    // The sum of the floor's channels: the crate's shadow darkens it, the fog lightens its far part.
+    auto brightness = [&](bool fog, bool shadows) {
+        char json[1536];
+        std::snprintf(json, sizeof json, R"({"objects": [
+            {"name": "Camera", "tag": "MainCamera", "transform": {"position": [0, 5, -10], "rotation": [22, 0, 0]},
+             "components": [{"type": "Camera", "fieldOfView": 50}]},
+            {"name": "Sun", "transform": {"rotation": [45, 60, 0]},
+             "components": [{"type": "Light", "shadows": %s, "shadowStrength": 0.8}]},
+            {"name": "Environment", "components": [{"type": "RenderSettings", "fog": %s, "fogStart": 4,
+              "fogEnd": 30, "cloudCoverage": 0.6}]},
+            {"name": "Floor", "transform": {"position": [0, -0.1, 0], "scale": [30, 0.2, 30]},
+             "components": [{"type": "MeshRenderer", "mesh": "Box", "material": {"color": "#8fd16a"}}]},
+            {"name": "Crate", "transform": {"position": [0, 1.25, 0], "scale": 2.5},
+             "components": [{"type": "MeshRenderer", "mesh": "Box", "material": {"color": "#e8504a"}}]}]})",
+                      shadows ? "true" : "false", fog ? "true" : "false");
+        std::string error;
+        auto scene = SceneLoader::LoadText(json, "variants.json", &error);
+        EXPECT_TRUE(scene) << error;
+        if (!scene) return 0.0;
+        Scene::SetActive(scene.get());
+        scene->Step(1.0 / 60);
+        renderer->Render(scene.get(), kWidth, kHeight);
+        const Image8 shot = renderer->ReadPixels(kWidth, kHeight);
+        window->SwapBuffers();
+        Scene::SetActive(nullptr);
+        double sum = 0;
+        // The lower half only: the floor, the crate and its shadow, not the drifting clouds.
+        for (size_t i = shot.rgba.size() / 2; i < shot.rgba.size(); i += 4)
+            sum += shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2];
+        return sum;
+    };
+    for (int level = 0; level < static_cast<int>(QualityLevel::Count); ++level) {
+        QualitySettings::SetLevel(static_cast<QualityLevel>(level));
+        SCOPED_TRACE(QualitySettings::Name(QualitySettings::level()));
+        const int errors = Log::ErrorCount();
+        const double unshaded = brightness(true, false), shaded = brightness(true, true);
+        const double clear = brightness(false, true);
+        EXPECT_EQ(Log::ErrorCount(), errors) << (Log::Errors().empty() ? "" : Log::Errors().back());
+        if (QualitySettings::current().shadows)
+            EXPECT_LT(shaded, unshaded * 0.998) << "the crate casts a shadow";
+        else
+            EXPECT_EQ(shaded, unshaded) << "no shadow map, no shadow";
+        EXPECT_LT(clear, shaded * 0.97) << "without the fog the far floor is not faded to the bright horizon";
+    }
 }
