@@ -45,7 +45,7 @@ bool WriteReport(const std::string& target, const nlohmann::json& report) {
 
 }  // namespace
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, bool processEnds) {
     engine::Application::SetHeadless(true);
     // The screen the layout is made for: pointer steps recorded in a window replay alike at its size.
     engine::Screen::SetSize(options.width, options.height);
@@ -129,7 +129,11 @@ int RunHeadless(const Options& options) {
     auto report =
         engine::RunReport::Build(runtime.scene(), static_cast<int>(frames), engine::Time::timeAsDouble());
     bool ok = options.report.empty() || WriteReport(options.report, report);
-    runtime.UnloadScene();
+    if (processEnds) {
+        runtime.UnloadSceneAtProcessExit();
+    } else {
+        runtime.UnloadScene();
+    }
     engine::LocalTime::SetSource(nullptr);
     return ok ? 0 : 1;
 }

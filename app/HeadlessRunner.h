@@ -3,5 +3,7 @@
 
 namespace app {
 // Runs the scene on a simulated clock at 60 frames per simulated second, as fast as the machine allows.
-int RunHeadless(const Options& options);
+// processEnds: the process ends right after, so the scene's memory is left to the system at exit (its
+// hooks still run); tests that run many in one process leave it false.
+int RunHeadless(const Options& options, bool processEnds = false);
 }  // namespace app

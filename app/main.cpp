@@ -22,6 +22,16 @@
 #include "game/GameModule.h"
 #include "game/economy/Save.h"
 
+namespace {
+// A headless run leaves its scene's memory to the system at exit, except where the leak checker must
+// see every object freed, and in a page, which outlives the program.
+#if defined(ZORB_SANITIZE) || defined(__EMSCRIPTEN__)
+constexpr bool kLeaveMemoryAtExit = false;
+#else
+constexpr bool kLeaveMemoryAtExit = true;
+#endif
+}  // namespace
+
 #if defined(ZORB_AS_MODULE)
 extern "C" __attribute__((visibility("default"))) int zorb_main(int argc, char** argv) {
 #else
@@ -64,7 +74,7 @@ int main(int argc, char** argv) {
         }
         if (options.reset) game::Save::WipeAll();
         if (options.headless) {
-            status = app::RunHeadless(options);
+            status = app::RunHeadless(options, kLeaveMemoryAtExit);
             engine::Prefs::Close();
         } else {
 #if defined(ZORB_WINDOW_MODULE)

@@ -140,20 +140,21 @@ void LoadFields(const Json& j, T& target, LoadContext& ctx, const std::string& p
     // One buffer for every field's path: a scene has thousands of fields, and each path its own string.
     std::string fieldPath;
     fieldPath.reserve(path.size() + 32);
-    for (auto it = j.begin(); it != j.end(); ++it) {
+    // The members as the library keeps them: its own iterator costs more than the walk itself.
+    for (const auto& [key, value] : j.get_ref<const Json::object_t&>()) {
         bool skip = false;
-        for (const char* k : ignore) skip |= it.key() == k;
+        for (const char* k : ignore) skip |= key == k;
         if (skip) continue;
         fieldPath.assign(path);
         fieldPath += '/';
-        fieldPath += it.key();
-        const auto* f = r.FindField(it.key());
+        fieldPath += key;
+        const auto* f = r.FindField(key);
         if (!f) {
             std::string known = r.FieldNames();
             ctx.Fail(fieldPath, std::string("unknown field of ") + typeName +
                                     (known.empty() ? " (it has no fields)" : " (fields: " + known + ")"));
         }
-        f->Load(it.value(), target, ctx, fieldPath);
+        f->Load(value, target, ctx, fieldPath);
     }
 }
 

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <vector>
 
+#include "engine/core/AllocationRegion.h"
 #include "engine/platform/Files.h"
 
 namespace engine {
@@ -263,8 +265,43 @@ private:
 }  // namespace
 
 Json ParseContentJson(const std::string& text) {
+    // A document is thousands of small blocks that live and die together: built in a region, each costs
+    // a pointer bump, and the memory goes back in a few pieces when the document is dropped. Its tree
+    // takes about three times the text.
+    AllocationRegion::Scope region(text.size() * 3);
     if (auto value = PlainJsonReader(text).Read()) return std::move(*value);
     return Json::parse(text);
+}
+
+ContentDocument::ContentDocument(const std::string& text) {
+    AllocationRegion::Scope region(text.size() * 3);
+    {
+        auto value = PlainJsonReader(text).Read();
+        _json = new (_storage) Json(value ? std::move(*value) : Json::parse(text));
+    }
+    _ticket = region.Close();
+}
+
+void ContentDocument::Drop() {
+    if (!_json) return;
+    if (_ticket.whole) {
+        // Every block of the tree is in the region's chunks, and a destructor would only free them.
+        AllocationRegion::Discard(_ticket);
+    } else {
+        _json->~Json();
+    }
+    _json = nullptr;
+}
+
+std::unique_ptr<ContentDocument> Resources::ReadDocument(const std::string& relative, std::string* error) {
+    auto text = ReadContentFile(relative, error);
+    if (!text) return nullptr;
+    try {
+        return std::make_unique<ContentDocument>(*text);
+    } catch (const Json::exception& e) {
+        if (error) *error = relative + ": not valid JSON: " + e.what();
+        return nullptr;
+    }
 }
 
 std::optional<Json> Resources::ReadJson(const std::string& relative, std::string* error) {

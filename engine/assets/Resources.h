@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/assets/Reflection.h"
+#include "engine/core/AllocationRegion.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -17,6 +18,29 @@ bool ParseHexColor(const std::string& s, Color& c);
 // Json::parse does.
 Json ParseContentJson(const std::string& text);
 
+// A content document read for one load. Its tree is built in an allocation region
+// (engine/core/AllocationRegion.h): where the whole tree came from the region, dropping it gives the
+// region's chunks back at once instead of visiting and freeing every node; otherwise it is destroyed as
+// any value is.
+class ContentDocument {
+public:
+    // Parses as ParseContentJson does; throws Json::exception as it does.
+    explicit ContentDocument(const std::string& text);
+    ~ContentDocument() { Drop(); }
+    ContentDocument(const ContentDocument&) = delete;
+    ContentDocument& operator=(const ContentDocument&) = delete;
+
+    const Json& json() const { return *_json; }
+    bool dropped() const { return !_json; }
+    // Frees the tree now; json() may not be used after.
+    void Drop();
+
+private:
+    alignas(Json) unsigned char _storage[sizeof(Json)];
+    Json* _json = nullptr;
+    AllocationRegion::Ticket _ticket;
+};
+
 class Resources {
 public:
     static void SetContentRoot(const std::string& dir);
@@ -26,6 +50,9 @@ public:
     static std::optional<std::string> ReadContentFile(const std::string& relative,
                                                       std::string* error = nullptr);
     static std::optional<Json> ReadJson(const std::string& relative, std::string* error = nullptr);
+    // The same, as a document for one load (null on failure, with the same error).
+    static std::unique_ptr<ContentDocument> ReadDocument(const std::string& relative,
+                                                         std::string* error = nullptr);
 
     // A data asset of a reflected type at content/Resources/<path>.json. Fields the file leaves out keep
     // the type's construction defaults. Null (with the error logged, naming file and field) on failure.

@@ -61,13 +61,13 @@ public:
         if (_loadingPrefabs.count(relative))
             throw ContentError(fromFile, fromPath, "prefab \"" + relative + "\" refers to itself");
         std::string error;
-        auto json = Resources::ReadJson(relative, &error);
-        if (!json) throw ContentError(fromFile, fromPath, "bad prefab reference: " + error);
+        auto document = Resources::ReadDocument(relative, &error);
+        if (!document) throw ContentError(fromFile, fromPath, "bad prefab reference: " + error);
         _loadingPrefabs.insert(relative);
         Document doc;
         doc.file = relative;
         doc.asset = true;
-        GameObject* root = BuildObject(doc, *json, nullptr, "");
+        GameObject* root = BuildObject(doc, document->json(), nullptr, "");
         LoadPendingFields(doc);
         _loadingPrefabs.erase(relative);
         _scene.RegisterAsset(relative, root);
@@ -128,23 +128,22 @@ private:
         if (!j.is_object())
             Fail(doc, path, "expected an object with position, rotation, scale, found " + JsonTypeName(j));
         LoadContext ctx = Context(doc);
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
+        for (const auto& [k, value] : j.get_ref<const Json::object_t&>()) {
             std::string p = path + "/" + k;
             if (k == "position") {
                 Vector3 v;
-                FieldCodec<Vector3>::Load(it.value(), v, ctx, p);
+                FieldCodec<Vector3>::Load(value, v, ctx, p);
                 t->SetLocalPosition(v);
             } else if (k == "rotation") {
                 Quaternion q;
-                FieldCodec<Quaternion>::Load(it.value(), q, ctx, p);
+                FieldCodec<Quaternion>::Load(value, q, ctx, p);
                 t->SetLocalRotation(q);
             } else if (k == "scale") {
                 Vector3 v;
-                if (it.value().is_number()) {
-                    v = Vector3(it.value().get<float>());
+                if (value.is_number()) {
+                    v = Vector3(value.get<float>());
                 } else {
-                    FieldCodec<Vector3>::Load(it.value(), v, ctx, p);
+                    FieldCodec<Vector3>::Load(value, v, ctx, p);
                 }
                 t->SetLocalScale(v);
             } else {
@@ -184,9 +183,9 @@ private:
         // One pass over the keys; the object's parts are then read in a fixed order, as below.
         const Json *name = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr, *transform = nullptr,
                    *components = nullptr, *children = nullptr, *prefabKey = nullptr, *overrides = nullptr;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const std::string& k = it.key();
-            const Json* v = &it.value();
+        // The members as the library keeps them: its own iterator costs more than the walk itself.
+        for (const auto& [k, value] : j.get_ref<const Json::object_t&>()) {
+            const Json* v = &value;
             if (k == "name") {
                 name = v;
             } else if (k == "tag") {
@@ -371,12 +370,12 @@ std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std:
 
 std::unique_ptr<Scene> SceneLoader::LoadFile(const std::string& relativePath, std::string* error) {
     std::string err;
-    auto json = Resources::ReadJson(relativePath, &err);
-    if (!json) {
+    auto document = Resources::ReadDocument(relativePath, &err);
+    if (!document) {
         SetError(error, err);
         return nullptr;
     }
-    return BuildScene(*json, relativePath, error, [&json] { *json = Json(); });
+    return BuildScene(document->json(), relativePath, error, [&document] { document->Drop(); });
 }
 
 GameObject* SceneLoader::LoadPrefab(Scene& scene, const std::string& relativePath, std::string* error) {

@@ -48,6 +48,12 @@ void Runtime::UnloadScene() {
     _scene.reset();
 }
 
+void Runtime::UnloadSceneAtProcessExit() {
+    if (!_scene) return;
+    _scene->TeardownAtProcessExit();
+    _scene.reset();
+}
+
 bool Runtime::RestartProcess(std::string* error) {
     std::string path = _scenePath;
     UnloadScene();

@@ -23,6 +23,8 @@ public:
     const std::string& scenePath() const { return _scenePath; }
     // Tears the scene down (OnDisable, OnDestroy).
     void UnloadScene();
+    // The same, for a process about to end: every hook runs, the objects' memory is left to the system.
+    void UnloadSceneAtProcessExit();
     // A fresh process in-process: unload, reset every registered static, load the same scene again.
     bool RestartProcess(std::string* error = nullptr);
 

@@ -33,6 +33,14 @@ void ForEachPreOrder(GameObject* root, F&& f) {
 }
 }  // namespace
 
+namespace {
+// Objects of a scene torn down at process exit: held from here so they stay reachable, never freed.
+std::vector<std::unique_ptr<GameObject>>& KeptUntilExit() {
+    static auto* kept = new std::vector<std::unique_ptr<GameObject>>();
+    return *kept;
+}
+}  // namespace
+
 Scene::Scene(std::string name) : _name(std::move(name)) {
     _layerNames[0] = "Default";
     _layerNames[1] = "TransparentFX";
@@ -270,8 +278,14 @@ void Scene::SweepDestroyed() {
     for (auto* list : {&_behaviours, &_fixedUpdaters, &_updaters, &_lateUpdaters})
         for (Component*& c : *list)
             if (c && c->gameObject()->_destroying && !c->gameObject()->_live) c = nullptr;
-    std::erase_if(_objects,
-                  [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; });
+    auto doomed = [](const std::unique_ptr<GameObject>& go) { return go->_destroying && !go->_live; };
+    if (_keepObjectsAtTeardown) {
+        for (auto& go : _objects)
+            if (doomed(go)) KeptUntilExit().push_back(std::move(go));
+        std::erase(_objects, nullptr);
+    } else {
+        std::erase_if(_objects, doomed);
+    }
     _needsCompact = true;
 }
 
@@ -292,7 +306,8 @@ GameObject* Scene::FindByPath(const std::string& path) const {
     size_t slash = path.find('/');
     std::string rootName = path.substr(0, slash);
     for (auto& go : _objects) {
-        if (go->transform()->parent() || go->_destroying || go->_name != rootName) continue;
+        // The name first: it sits in the object, while the parent is read through its transform.
+        if (go->_name != rootName || go->_destroying || go->transform()->parent()) continue;
         if (slash == std::string::npos) return go.get();
         if (Transform* t = go->transform()->Find(std::string_view(path).substr(slash + 1)))
             return t->gameObject();
@@ -465,10 +480,13 @@ void Scene::Teardown() {
         MarkDestroying(root);
         DestroyNow(root);
     }
-    SweepDestroyed();
+    // Destroys that the hooks above asked for go first, while what they name still exists.
     ProcessDestroyQueue();
+    SweepDestroyed();
     for (auto& m : _modules) m->OnSceneTeardown();
     _routines.Clear();
+    if (_keepObjectsAtTeardown)
+        for (auto& go : _assets) KeptUntilExit().push_back(std::move(go));
     _objects.clear();
     _assetsByKey.clear();
     _assets.clear();
@@ -480,6 +498,11 @@ void Scene::Teardown() {
     _modules.clear();
     _moduleIndex.clear();
     if (s_active == this) s_active = nullptr;
+}
+
+void Scene::TeardownAtProcessExit() {
+    _keepObjectsAtTeardown = true;
+    Teardown();
 }
 
 }  // namespace engine

@@ -139,6 +139,10 @@ public:
 
     // Destroys everything (OnDisable, OnDestroy), modules included.
     void Teardown();
+    // The same hooks and the same modules torn down, but the objects' memory is kept, reachable, until
+    // the process ends: freeing thousands of objects is a real share of a short run, and the system
+    // takes it all back at once. Only for the last scene of a process that ends right after.
+    void TeardownAtProcessExit();
 
     RoutineScheduler& Routines() { return _routines; }
 
@@ -205,6 +209,7 @@ private:
     bool _loading = false;
     int _suppressLive = 0;  // Instantiate builds the copy before any of its hooks run
     bool _tearingDown = false;
+    bool _keepObjectsAtTeardown = false;
     std::array<std::string, 32> _layerNames;
     std::array<uint32_t, 32> _collision;
     RoutineScheduler _routines;

@@ -1,8 +1,11 @@
-// Events, random source, local date and time, process-lived statics.
+// Events, random source, local date and time, process-lived statics, allocation regions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "engine/core/AllocationRegion.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Event.h"
 #include "engine/core/ProcessState.h"
@@ -133,4 +136,81 @@ TEST(ProcessStateTest, ResetAllRestoresInitialValues) {
     *g_counter = 42;
     ProcessState::ResetAll();
     EXPECT_EQ(*g_counter, 7);
+}
+
+// The test program keeps the library's operator new, so the region is driven here as the game's
+// operator new drives it.
+TEST(AllocationRegionTest, ChunksGoBackOnceTheirBlocksAreFreedAndTheScopeHasClosed) {
+    ASSERT_EQ(AllocationRegion::ChunksHeld(), 0);
+    EXPECT_EQ(AllocationRegion::TryAllocate(64), nullptr);  // no scope open
+    std::vector<char*> blocks;
+    {
+        AllocationRegion::Scope scope(1000);  // the first chunk is far smaller than what follows
+        for (int i = 0; i < 3000; ++i) {
+            auto* b = static_cast<char*>(AllocationRegion::TryAllocate(static_cast<size_t>(1 + i % 200)));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+            b[0] = static_cast<char>(i);  // each block its own: a neighbour's write never lands here
+            blocks.push_back(b);
+        }
+        EXPECT_EQ(AllocationRegion::TryAllocate(size_t{2} << 20), nullptr);  // large blocks stay with malloc
+        EXPECT_GT(AllocationRegion::ChunksHeld(), 1);
+    }
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(blocks[static_cast<size_t>(i)][0], static_cast<char>(i));
+    void* outside = std::malloc(32);
+    EXPECT_FALSE(AllocationRegion::TryFree(outside));
+    std::free(outside);
+    // The last block out frees its chunk; the scope's last chunk waits for its blocks too.
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_TRUE(AllocationRegion::TryFree(blocks[i]));
+    EXPECT_EQ(AllocationRegion::ChunksHeld(), 1);
+    EXPECT_TRUE(AllocationRegion::TryFree(blocks.back()));
+    EXPECT_EQ(AllocationRegion::ChunksHeld(), 0);
+
+    // A scope whose blocks are all gone before it closes gives its chunk back at the close.
+    {
+        AllocationRegion::Scope scope(0);
+        void* b = AllocationRegion::TryAllocate(24);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(AllocationRegion::TryFree(b));
+        EXPECT_EQ(AllocationRegion::ChunksHeld(), 1);
+    }
+    EXPECT_EQ(AllocationRegion::ChunksHeld(), 0);
+    EXPECT_EQ(AllocationRegion::TryAllocate(24), nullptr);
+}
+
+// A scope's ticket is whole only when every block it asked for came from its chunks; discarding a whole
+// one gives its chunks back with their blocks still counted as in use.
+TEST(AllocationRegionTest, DiscardGivesBackOnlyAWholeScope) {
+    struct Case {
+        const char* name;
+        size_t blocks, blockSize, extra;  // extra: one more block of this size (0: none)
+        bool whole;
+    };
+    for (const Case& c : {Case{"small blocks", 500, 48, 0, true},
+                          Case{"a block past what regions serve", 10, 48, size_t{4} << 20, false},
+                          Case{"nothing asked", 0, 0, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(AllocationRegion::ChunksHeld(), 0);
+        std::vector<void*> fromMalloc;
+        AllocationRegion::Ticket ticket;
+        {
+            AllocationRegion::Scope scope(4096);
+            for (size_t i = 0; i < c.blocks; ++i)
+                ASSERT_NE(AllocationRegion::TryAllocate(c.blockSize), nullptr);
+            if (c.extra) {
+                EXPECT_EQ(AllocationRegion::TryAllocate(c.extra), nullptr);
+                fromMalloc.push_back(std::malloc(c.extra));  // where the program's operator new goes next
+            }
+            ticket = scope.Close();
+        }
+        EXPECT_EQ(ticket.whole, c.whole);
+        AllocationRegion::Discard(ticket);
+        EXPECT_EQ(AllocationRegion::ChunksHeld() == 0, c.whole || c.blocks == 0);
+        if (!c.whole) {
+            // Not discarded: its chunks wait for their blocks, which here are never freed one by one.
+            AllocationRegion::Discard({ticket.id, true});
+            EXPECT_EQ(AllocationRegion::ChunksHeld(), 0);
+        }
+        for (void* p : fromMalloc) std::free(p);
+    }
 }

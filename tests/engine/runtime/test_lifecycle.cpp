@@ -274,3 +274,61 @@ TEST_F(LifecycleTest, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(cap.Count(LogLevel::Error, "boom"), 1);
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), "Good.Update"), g_log.end());
 }
+
+namespace {
+int g_destructed = 0;
+class Counted : public Recorder {
+public:
+    std::function<void()> onDestroy;
+    void OnDestroy() override {
+        Recorder::OnDestroy();
+        if (onDestroy) onDestroy();
+    }
+    ~Counted() override { ++g_destructed; }
+};
+class TeardownMarker : public SceneModule {
+public:
+    void OnSceneTeardown() override { g_log.push_back("module.OnSceneTeardown"); }
+};
+}  // namespace
+
+// Leaving the objects to the process's exit skips only their freeing: every hook runs as in a teardown,
+// including a destroy that a hook asks for while the scene is going.
+TEST_F(LifecycleTest, TeardownAtProcessExitRunsEveryHookAndFreesNoObject) {
+    std::vector<std::string> logs[2];
+    int destructed[2] = {0, 0};
+    for (int atExit = 0; atExit < 2; ++atExit) {
+        g_log.clear();
+        g_destructed = 0;
+        {
+            Scene scene;
+            Scene::SetActive(&scene);
+            scene.BeginLoading();
+            auto make = [&](const std::string& id, Transform* parent) {
+                g_nextId = id;
+                return scene.CreateGameObject(id, parent)->AddComponent<Counted>();
+            };
+            Counted* root = make("Root", nullptr);
+            make("Child", root->transform());
+            Counted* other = make("Other", nullptr);
+            scene.FinishLoading();
+            scene.GetModule<TeardownMarker>();
+            scene.Step(0.02);
+            root->onDestroy = [&scene, other] { scene.Destroy(other->gameObject()); };
+            g_log.clear();
+            if (atExit) {
+                scene.TeardownAtProcessExit();
+            } else {
+                scene.Teardown();
+            }
+            logs[atExit] = g_log;
+        }
+        destructed[atExit] = g_destructed;
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(logs[0], (std::vector<std::string>{"Root.OnDisable", "Root.OnDestroy", "Child.OnDisable",
+                                                 "Child.OnDestroy", "Other.OnDisable", "Other.OnDestroy",
+                                                 "module.OnSceneTeardown"}));
+    EXPECT_EQ(destructed[0], 3);
+    EXPECT_EQ(destructed[1], 0);
+}
