@@ -72,9 +72,11 @@ void NoticeSlide::Update() {
         _leaving = true;
         _offset.Start(_offset.Value(), OffScreen(), slideOut);
     }
-    if (!_offset.Running()) return;
-    _offset.Step(dt);
-    Apply();
+    if (_offset.Running()) {
+        _offset.Step(dt);
+        Apply();
+    }
+    // Also when the slide out takes no time at all.
     if (_offWhenGone && !_offset.Running()) gameObject()->SetActive(false);
 }
 
