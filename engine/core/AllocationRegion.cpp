@@ -8,7 +8,7 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kAlign = 16;             // what malloc gives
+constexpr std::size_t kAlign = 16;             // what malloc gives on a 64-bit desktop
 constexpr std::size_t kLargest = 1024 * 1024;  // larger blocks still come from malloc
 constexpr std::size_t kMinChunk = 16 * 1024;
 constexpr std::size_t kMaxChunk = 8 * 1024 * 1024;
@@ -63,7 +63,8 @@ bool NewChunk(std::size_t atLeast) noexcept {
     for (int i = 0; i < kSlots; ++i) {
         Chunk& c = g_chunks[i];
         if (c.begin.load(std::memory_order_acquire)) continue;
-        auto* mem = static_cast<char*>(std::malloc(t_chunkSize));
+        // Aligned in its own right: not every malloc gives 16 (the page's gives 8).
+        auto* mem = static_cast<char*>(std::aligned_alloc(kAlign, t_chunkSize));
         if (!mem) return false;
         c.end.store(mem + t_chunkSize, std::memory_order_relaxed);
         c.live.store(0, std::memory_order_relaxed);
