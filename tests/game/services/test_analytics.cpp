@@ -186,6 +186,10 @@ TEST_F(AnalyticsTest, ALogLinkedOutsideTheDataFolderIsNotWrittenThrough) {
 }
 
 TEST_F(AnalyticsTest, AnUncaughtExceptionLeavesOneCrashReport) {
+    // A child forked while another thread is inside the allocator inherits its lock and hangs at its
+    // first allocation: the store's checkpoint worker and the analytics worker are stopped first.
+    if (analytics) analytics->WaitIdle();
+    engine::Prefs::Close();
     for (bool reporting : {true, false}) {
         testsupport::TempDir folder;
         pid_t pid = fork();
