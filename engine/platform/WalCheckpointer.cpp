@@ -20,14 +20,17 @@
 namespace engine {
 namespace {
 
+// A checkpoint on the committing thread, as SQLite's own automatic one would run. Passive: copies what no
+// reader needs and never waits.
+bool CheckpointNow(sqlite3* db) {
+    return sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+}
+
 class InlineCheckpointer final : public WalCheckpointer {
 public:
     InlineCheckpointer(sqlite3* db, const CheckpointTiming& timing) : _db(db), _timing(timing) {}
     void Committed(int logFrames) override {
-        if (_paused || logFrames < _timing.checkpointFrames) return;
-        // Passive: copies what no reader needs and never waits.
-        if (sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
-            ++_completed;
+        if (!_paused && logFrames >= _timing.checkpointFrames && CheckpointNow(_db)) ++_completed;
     }
     void Pause() override { _paused = true; }
     void Resume() override { _paused = false; }
@@ -75,11 +78,8 @@ public:
     // holding the mutex while the scheduler has it off the CPU.
     void Committed(int logFrames) override {
         if (_inline.load(std::memory_order_acquire)) {
-            // No worker connection: as SQLite would, on the committing thread.
-            if (_paused == 0 && logFrames >= _timing.checkpointFrames &&
-                sqlite3_wal_checkpoint_v2(_main, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
-                    SQLITE_OK)
-                ++_completed;
+            // No worker connection: on the committing thread.
+            if (_paused == 0 && logFrames >= _timing.checkpointFrames && CheckpointNow(_main)) ++_completed;
             return;
         }
         _lastCommit.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
