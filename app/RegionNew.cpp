@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/AllocationRegion.h"
+#include "engine/platform/HeapAdvice.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,6 +19,7 @@ namespace {
 const bool kHeapTuned = [] {
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    engine::AdviseLargeHeapPages();
     return true;
 }();
 #endif

@@ -289,6 +289,12 @@ struct PreferencesStore::Impl {
                 *why = "the database is read-only";
                 return OpenResult::Failed;
             }
+            // A new file is made without syncs on this thread: there is nothing in it to lose yet, and
+            // the log takes the table, so the checkpoint worker, as it starts, copies it into the file and
+            // syncs both. (Made the usual way, the mode switch and the table were two rollback-journal
+            // commits of four syncs each, a few milliseconds of a phone's first start.)
+            if (!inMemory && !(Exec("PRAGMA synchronous = OFF", why) && SetJournal(why, "OFF")))
+                return OpenResult::Failed;
             const std::string create =
                 "BEGIN; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
                 "WITHOUT ROWID; PRAGMA user_version = " +
@@ -392,7 +398,7 @@ struct PreferencesStore::Impl {
 
     // WAL with synchronous=NORMAL: each commit is one append to the log, durable across a crash of the
     // process without an fsync per write; the sync happens at checkpoints.
-    bool SetJournal(std::string* why) {
+    bool SetJournal(std::string* why, const char* synchronous = "NORMAL") {
 #ifdef __EMSCRIPTEN__
         // No shared memory for the WAL index there; an exclusive connection keeps it on the heap.
         if (!Exec("PRAGMA locking_mode = EXCLUSIVE", why)) return false;
@@ -408,7 +414,7 @@ struct PreferencesStore::Impl {
             Log::Warning("Preferences: write-ahead log unavailable, using journal mode " +
                          (mode.empty() ? std::string("?") : mode.front()));
         }
-        return Exec("PRAGMA synchronous = NORMAL", why);
+        return Exec((std::string("PRAGMA synchronous = ") + synchronous).c_str(), why);
     }
 
     bool Prepare(std::string* why) {
