@@ -640,8 +640,46 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
         drawAll(sums);
         ++frames;
     }
-    // Where the default level's time goes: more frames after the measured ones, the GPU finished after
-    // each pass (so these add up to a little more than frame_ms), and the plain draw's swap alone.
+
+    QualitySettings::SetLevel(QualitySettings::kDefault);
+    const double n = static_cast<double>(std::max(1LL, frames));
+    state.counters["today_ms"] = sums[0] / n * 1e3;
+    state.counters["frame_ms"] = sums[1] / n * 1e3;
+    state.counters["plain_ms"] = sums[2] / n * 1e3;
+    state.counters["lowest_ms"] = sums[3] / n * 1e3;
+    state.counters["ratio_to_plain"] = sums[1] / std::max(1e-9, sums[2]);
+    state.counters["target_ratio_to_plain"] = kPlainRatioTarget;
+    state.counters["ratio_to_today"] = sums[1] / std::max(1e-9, sums[0]);
+    state.counters["target_ratio_to_today"] = kTodayRatioTarget;
+    const RenderStats& s = gl.renderer->stats();
+    state.counters["triangles"] = s.triangles;
+    state.counters["target_triangles"] = kTriangleTarget;
+    state.counters["shadow_triangles"] = s.shadowTriangles;
+    state.counters["plain_triangles"] = static_cast<double>(plain.triangles);
+    state.counters["today_triangles"] = today->stats().triangles;
+    state.counters["shadow_casters"] = s.shadowCasters;
+    state.counters["today_shadow_casters"] = today->stats().shadowCasters;
+    const RenderStats& low = lowest->stats();
+    state.counters["lowest_triangles"] = low.triangles;
+    state.counters["target_lowest_triangles"] = kLowestTriangleTarget;
+    state.counters["lowest_shadow_map"] = low.shadowMapSize;
+    state.counters["target_lowest_shadow_map"] = 0;
+    state.counters["lowest_short_side"] = std::min(lowest->sceneTargetWidth(), lowest->sceneTargetHeight());
+    state.counters["target_lowest_short_side"] = kLowestShortSideTarget;
+    state.counters["allocs_per_frame"] = sums[4] / n;
+    state.counters["drawing_allocs_per_frame"] = sums[5] / n;
+    state.counters["target_allocs_per_frame"] = 0;
+    state.SetLabel(std::to_string(gl.width) + "x" + std::to_string(gl.height) + ", scene target " +
+                   std::to_string(gl.renderer->sceneTargetWidth()) + "x" +
+                   std::to_string(gl.renderer->sceneTargetHeight()) + " (today " +
+                   std::to_string(today->sceneTargetWidth()) + "x" +
+                   std::to_string(today->sceneTargetHeight()) + ", " + std::to_string(today->samples()) +
+                   "x MSAA; default " + std::to_string(gl.renderer->samples()) + "x; lowest " +
+                   std::to_string(lowest->sceneTargetWidth()) + "x" +
+                   std::to_string(lowest->sceneTargetHeight()) + ")");
+    // Where the default level's time goes, from more frames after the measured ones (and after the
+    // figures above were read): the GPU finished after each pass, so these add up to more than frame_ms,
+    // and the plain draw's swap alone.
     QualitySettings::SetBudget(defaults);
     gl.renderer->TimePasses(true);
     PassTimes passes;
@@ -680,43 +718,7 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
     state.counters["pass_screen_ui_ms"] = passes.screenUi * perPass;
     state.counters["pass_swap_ms"] = swaps * perPass;
     state.counters["plain_swap_ms"] = plainSwaps * perPass;
-
     QualitySettings::SetLevel(QualitySettings::kDefault);
-    const double n = static_cast<double>(std::max(1LL, frames));
-    state.counters["today_ms"] = sums[0] / n * 1e3;
-    state.counters["frame_ms"] = sums[1] / n * 1e3;
-    state.counters["plain_ms"] = sums[2] / n * 1e3;
-    state.counters["lowest_ms"] = sums[3] / n * 1e3;
-    state.counters["ratio_to_plain"] = sums[1] / std::max(1e-9, sums[2]);
-    state.counters["target_ratio_to_plain"] = kPlainRatioTarget;
-    state.counters["ratio_to_today"] = sums[1] / std::max(1e-9, sums[0]);
-    state.counters["target_ratio_to_today"] = kTodayRatioTarget;
-    const RenderStats& s = gl.renderer->stats();
-    state.counters["triangles"] = s.triangles;
-    state.counters["target_triangles"] = kTriangleTarget;
-    state.counters["shadow_triangles"] = s.shadowTriangles;
-    state.counters["plain_triangles"] = static_cast<double>(plain.triangles);
-    state.counters["today_triangles"] = today->stats().triangles;
-    state.counters["shadow_casters"] = s.shadowCasters;
-    state.counters["today_shadow_casters"] = today->stats().shadowCasters;
-    const RenderStats& low = lowest->stats();
-    state.counters["lowest_triangles"] = low.triangles;
-    state.counters["target_lowest_triangles"] = kLowestTriangleTarget;
-    state.counters["lowest_shadow_map"] = low.shadowMapSize;
-    state.counters["target_lowest_shadow_map"] = 0;
-    state.counters["lowest_short_side"] = std::min(lowest->sceneTargetWidth(), lowest->sceneTargetHeight());
-    state.counters["target_lowest_short_side"] = kLowestShortSideTarget;
-    state.counters["allocs_per_frame"] = sums[4] / n;
-    state.counters["drawing_allocs_per_frame"] = sums[5] / n;
-    state.counters["target_allocs_per_frame"] = 0;
-    state.SetLabel(std::to_string(gl.width) + "x" + std::to_string(gl.height) + ", scene target " +
-                   std::to_string(gl.renderer->sceneTargetWidth()) + "x" +
-                   std::to_string(gl.renderer->sceneTargetHeight()) + " (today " +
-                   std::to_string(today->sceneTargetWidth()) + "x" +
-                   std::to_string(today->sceneTargetHeight()) + ", " + std::to_string(today->samples()) +
-                   "x MSAA; default " + std::to_string(gl.renderer->samples()) + "x; lowest " +
-                   std::to_string(lowest->sceneTargetWidth()) + "x" +
-                   std::to_string(lowest->sceneTargetHeight()) + ")");
     runtime.UnloadScene();
     today.reset();
     lowest.reset();
