@@ -640,6 +640,7 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
         drawAll(sums);
         ++frames;
     }
+
     QualitySettings::SetLevel(QualitySettings::kDefault);
     const double n = static_cast<double>(std::max(1LL, frames));
     state.counters["today_ms"] = sums[0] / n * 1e3;
@@ -676,6 +677,48 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
                    "x MSAA; default " + std::to_string(gl.renderer->samples()) + "x; lowest " +
                    std::to_string(lowest->sceneTargetWidth()) + "x" +
                    std::to_string(lowest->sceneTargetHeight()) + ")");
+    // Where the default level's time goes, from more frames after the measured ones (and after the
+    // figures above were read): the GPU finished after each pass, so these add up to more than frame_ms,
+    // and the plain draw's swap alone.
+    QualitySettings::SetBudget(defaults);
+    gl.renderer->TimePasses(true);
+    PassTimes passes;
+    double swaps = 0, plainSwaps = 0;
+    constexpr int kTimedFrames = 30;
+    for (int i = 0; i < kTimedFrames; ++i) {
+        step();
+        gl.renderer->Render(runtime.scene(), gl.width, gl.height);
+        const PassTimes& p = gl.renderer->passTimes();
+        passes.prepare += p.prepare;
+        passes.shadowMap += p.shadowMap;
+        passes.opaque += p.opaque;
+        passes.sky += p.sky;
+        passes.transparent += p.transparent;
+        passes.worldUi += p.worldUi;
+        passes.upscale += p.upscale;
+        passes.screenUi += p.screenUi;
+        swaps += timed([] {});
+        gl.renderer->LastFrameBatches(batches);
+        const Camera* camera = Camera::MainOf(runtime.scene());
+        plain.Draw(batches,
+                   camera ? camera->projectionMatrix() * camera->worldToCameraMatrix() : Matrix4(1.0f),
+                   gl.width, gl.height);
+        glFinish();
+        plainSwaps += timed([] {});
+    }
+    gl.renderer->TimePasses(false);
+    const double perPass = 1e3 / kTimedFrames;
+    state.counters["pass_prepare_ms"] = passes.prepare * perPass;
+    state.counters["pass_shadow_ms"] = passes.shadowMap * perPass;
+    state.counters["pass_opaque_ms"] = passes.opaque * perPass;
+    state.counters["pass_sky_ms"] = passes.sky * perPass;
+    state.counters["pass_transparent_ms"] = passes.transparent * perPass;
+    state.counters["pass_world_ui_ms"] = passes.worldUi * perPass;
+    state.counters["pass_upscale_ms"] = passes.upscale * perPass;
+    state.counters["pass_screen_ui_ms"] = passes.screenUi * perPass;
+    state.counters["pass_swap_ms"] = swaps * perPass;
+    state.counters["plain_swap_ms"] = plainSwaps * perPass;
+    QualitySettings::SetLevel(QualitySettings::kDefault);
     runtime.UnloadScene();
     today.reset();
     lowest.reset();

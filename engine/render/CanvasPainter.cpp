@@ -30,6 +30,11 @@ Rect Scaled(const Rect& r, float s) {
     return {r.x * s, r.y * s, r.width * s, r.height * s};
 }
 
+// Whether a colour covers what is under it completely (its alpha byte is 255).
+bool Opaque(const Color& c) {
+    return c.a >= 254.5f / 255.0f;
+}
+
 Rect Square(const Rect& r) {
     float side = std::min(r.width, r.height);
     Vector2 c = r.center();
@@ -128,7 +133,8 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
                 float r = sq.width * 0.5f;
                 Rect shadow = sq;
                 shadow.y -= r * 0.08f;
-                out.SoftShadow(m, shadow, r, r * 0.18f, {0, 0, 0, 0.25f * color.a});
+                out.SoftShadow(m, shadow, r, r * 0.18f, {0, 0, 0, 0.25f * color.a},
+                               Opaque(color) ? &sq : nullptr, r);
                 out.RoundedRect(m, sq, r, color);
             } else {
                 // Buttons stand off the screen a little, like toy keys.
@@ -136,7 +142,8 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
                     Rect shadow = target;
                     float lift = std::max(2.0f, target.height * 0.06f);
                     shadow.y -= lift;
-                    out.SoftShadow(m, shadow, radius, lift * 1.2f, {0, 0, 0, 0.22f * color.a});
+                    out.SoftShadow(m, shadow, radius, lift * 1.2f, {0, 0, 0, 0.22f * color.a},
+                                   Opaque(color) ? &target : nullptr, radius);
                 }
                 out.RoundedRect(m, target, radius, color);
             }

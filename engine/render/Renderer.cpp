@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -706,8 +707,19 @@ void Renderer::SetLitUniforms(const LitProgram& lit, const Environment& env, con
     if (lit.shadowStrength >= 0) glUniform1f(lit.shadowStrength, shadowStrength);
 }
 
+void Renderer::Mark(double* pass) {
+    if (!_timePasses) return;
+    glFinish();
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (pass) *pass += now - _lastMark;
+    _lastMark = now;
+}
+
 void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOverlay* overlay) {
     _stats = {};
+    _passTimes = {};
+    Mark(nullptr);
     windowWidth = std::max(1, windowWidth);
     windowHeight = std::max(1, windowHeight);
     const QualityBudget& q = QualitySettings::current();
@@ -756,6 +768,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
             if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _instances.data());
         }
 
+        Mark(&_passTimes.prepare);
         if (_shadowsOn) {
             glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
             glViewport(0, 0, _shadowMapSize, _shadowMapSize);
@@ -775,21 +788,20 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
             _stats.shadowMapSize = _shadowMapSize;
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
+        Mark(&_passTimes.shadowMap);
     }
     // No shadows at this level: the map's memory goes too.
     if (!q.shadows) EnsureShadowMap(0);
 
-    // The canvases' geometry is CPU work alone: it is built while the GPU draws the shadow map, before
-    // the first lit draw has to wait for the map.
+    // The canvases' geometry is CPU work alone: the world's is built while the GPU draws the shadow map,
+    // before the first lit draw has to wait for the map; the screen's while it draws the scene.
     if (_shadowsOn) glFlush();
     _ui.Clear();
     if (camera) {
         _painter->PaintLines(*scene, *camera, _ui);
         _painter->PaintWorld(*scene, *camera, _ui);
     }
-    _screenUi.Clear();
-    if (scene) _painter->PaintScreen(*scene, _screenUi);
-    if (overlay) overlay->Paint(windowWidth, windowHeight, _font, _screenUi);
+    Mark(&_passTimes.prepare);
 
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glViewport(0, 0, rw, rh);
@@ -819,9 +831,11 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         DrawInstances(_opaqueRanges);
+        Mark(&_passTimes.opaque);
         // The sky after the opaque things, at the far plane: only the pixels they left uncovered pay for
         // its gradient and clouds. See-through things blend over it afterwards.
         DrawSky(env, viewProjection, sunDirection, sunColor);
+        Mark(&_passTimes.sky);
         glUseProgram(lit.program);
         glDepthFunc(GL_LESS);
         glEnable(GL_CULL_FACE);
@@ -838,6 +852,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         _stats.triangles += 2 * fx.particles;
         _stats.particleDraws = fx.draws;
         _stats.particles = fx.particles;
+        Mark(&_passTimes.transparent);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -845,7 +860,15 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         DrawUi(_ui, viewProjection);
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
+        Mark(&_passTimes.worldUi);
     }
+    // A software GPU only starts on what it was given at a flush: it draws the scene while the screen's
+    // canvases are laid out, instead of after.
+    glFlush();
+    _screenUi.Clear();
+    if (scene) _painter->PaintScreen(*scene, _screenUi);
+    if (overlay) overlay->Paint(windowWidth, windowHeight, _font, _screenUi);
+    Mark(&_passTimes.prepare);
 
     if (_samples) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaaFbo);
@@ -863,12 +886,14 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         const GLenum depth = GL_DEPTH_ATTACHMENT;
         glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
     }
+    Mark(&_passTimes.upscale);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
     glDisable(GL_DEPTH_TEST);
     DrawUi(_screenUi, glm::ortho(0.0f, static_cast<float>(windowWidth), 0.0f,
                                  static_cast<float>(windowHeight), -1.0f, 1.0f));
+    Mark(&_passTimes.screenUi);
 }
 
 Image8 Renderer::ReadPixels(int windowWidth, int windowHeight) const {

@@ -52,6 +52,19 @@ struct RenderStats {
     int particles = 0;
 };
 
+// Seconds each pass of a frame took, when timed: the GPU is finished after each, so they add up to more
+// than an untimed frame (where the passes overlap the CPU's work). For finding where the time goes.
+struct PassTimes {
+    double prepare = 0;  // gathering, the instance upload and the canvases' geometry
+    double shadowMap = 0;
+    double opaque = 0;
+    double sky = 0;
+    double transparent = 0;  // see-through parts and particles
+    double worldUi = 0;      // world canvases and lines
+    double upscale = 0;      // the resolve (if multisampled) and the copy to the window
+    double screenUi = 0;
+};
+
 // One batch of the last frame (main pass or shadow map): a mesh and where its instances stood.
 struct DrawnBatch {
     PrimitiveType type = PrimitiveType::Box;  // when shape is -1
@@ -75,6 +88,9 @@ public:
     Image8 ReadPixels(int windowWidth, int windowHeight) const;
 
     const RenderStats& stats() const { return _stats; }
+    // Times each pass of the following frames into passTimes(), finishing the GPU after each.
+    void TimePasses(bool on) { _timePasses = on; }
+    const PassTimes& passTimes() const { return _passTimes; }
     int sceneTargetWidth() const { return _targetWidth; }
     int sceneTargetHeight() const { return _targetHeight; }
     int samples() const { return _samples; }
@@ -129,6 +145,8 @@ private:
                  const Vector3& sunColor);
     void DrawUi(const UiGeometry& geometry, const Matrix4& matrix);
     void UploadAtlas();
+    // With TimePasses on: finishes the GPU and adds the time since the last mark to *pass.
+    void Mark(double* pass);
     // instances 0: a plain (not instanced) draw.
     void Draw(GLenum mode, GLsizei count, GLenum type, GLsizei instances);
 
@@ -182,6 +200,9 @@ private:
     UiGeometry _ui;        // this frame's world-space canvases and lines
     UiGeometry _screenUi;  // and its screen canvases and overlay
     RenderStats _stats;
+    PassTimes _passTimes;
+    bool _timePasses = false;
+    double _lastMark = 0;
     ParticleDraw _particles;
 
     // Per-frame scratch, kept for its capacity.

@@ -30,6 +30,22 @@ UiVertex Make(const Vector3& p, Vector2 uv, Vector2 local, const Vector4& shape,
     return v;
 }
 
+// The part of a rounded rectangle at least `depth` inside its edge (as the shader measures it), as a
+// rectangle: null when that leaves nothing worth cutting out.
+bool InnerRect(const Rect& r, float radius, float depth, Rect* out) {
+    const Vector2 half = r.size() * 0.5f;
+    radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+    // Inset by s on every side: once s reaches the radius, the rounded corners are behind it and the
+    // distance there is s; short of it, the worst point is the inner rectangle's corner, sqrt(2) (r - s)
+    // out into the rounding.
+    const float s = radius > depth ? radius - (radius - depth) * 0.70710678f : depth;
+    const Vector2 e = half - Vector2(s);
+    if (e.x <= 1.0f || e.y <= 1.0f) return false;
+    const Vector2 c = r.center();
+    *out = Rect::MinMax(c - e, c + e);
+    return true;
+}
+
 }  // namespace
 
 void UiGeometry::Quad(const UiVertex& a, const UiVertex& b, const UiVertex& c, const UiVertex& d) {
@@ -39,17 +55,34 @@ void UiGeometry::Quad(const UiVertex& a, const UiVertex& b, const UiVertex& c, c
 }
 
 void UiGeometry::Shape(const PlaneMapping& m, const Rect& r, float radius, float w, float pad,
-                       const Color& color) {
+                       const Color& color, const Rect* hole) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     Vector2 half = r.size() * 0.5f, c = r.center();
     radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
     Vector4 shape(half.x, half.y, radius, w);
     // The quad grows by a little so the anti-aliased (or blurred) edge has room.
     Vector2 e = half + Vector2(pad);
-    Vector2 corners[4] = {{-e.x, -e.y}, {e.x, -e.y}, {e.x, e.y}, {-e.x, e.y}};
-    UiVertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = Make(m.Map(c + corners[i]), Vector2(0.0f), corners[i], shape, color);
-    Quad(v[0], v[1], v[2], v[3]);
+    auto vertex = [&](Vector2 local) { return Make(m.Map(c + local), Vector2(0.0f), local, shape, color); };
+    Vector2 lo(0.0f), hi(0.0f);
+    if (hole) {
+        lo = glm::max(hole->min() - c, -e);
+        hi = glm::min(hole->max() - c, e);
+    }
+    if (!hole || hi.x - lo.x < 1.0f || hi.y - lo.y < 1.0f) {
+        const UiVertex a = vertex({-e.x, -e.y}), b = vertex({e.x, -e.y});
+        Quad(a, b, vertex({e.x, e.y}), vertex({-e.x, e.y}));
+        return;
+    }
+    // A frame around the hole: the outer corners, then the inner ones, each counter-clockwise, and two
+    // triangles a side. The local coordinates are affine across the plane, so the edge comes out the same.
+    const uint32_t base = static_cast<uint32_t>(vertices.size());
+    vertices.insert(vertices.end(),
+                    {vertex({-e.x, -e.y}), vertex({e.x, -e.y}), vertex({e.x, e.y}), vertex({-e.x, e.y}),
+                     vertex({lo.x, lo.y}), vertex({hi.x, lo.y}), vertex({hi.x, hi.y}), vertex({lo.x, hi.y})});
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t o0 = base + k, o1 = base + (k + 1) % 4, i0 = base + 4 + k, i1 = base + 4 + (k + 1) % 4;
+        indices.insert(indices.end(), {o0, o1, i1, o0, i1, i0});
+    }
 }
 
 void UiGeometry::RoundedRect(const PlaneMapping& m, const Rect& r, float radius, const Color& color) {
@@ -61,13 +94,19 @@ void UiGeometry::Ring(const PlaneMapping& m, const Rect& r, float radius, float 
                       const Color& color) {
     if (thickness <= 0) return;
     float pad = std::max(1.0f, std::min(r.width, r.height) * 0.02f);
-    Shape(m, r, radius, thickness, pad, color);
+    // Nothing shows inside the ring's inner edge and its anti-aliasing (a pixel or so: 2 to be safe).
+    Rect inside;
+    const bool hollow = InnerRect(r, radius, thickness + 2.0f, &inside);
+    Shape(m, r, radius, thickness, pad, color, hollow ? &inside : nullptr);
 }
 
 void UiGeometry::SoftShadow(const PlaneMapping& m, const Rect& r, float radius, float blur,
-                            const Color& color) {
+                            const Color& color, const Rect* cover, float coverRadius) {
     if (blur <= 0) return;
-    Shape(m, r, radius, -blur, blur, color);
+    // The cover is opaque a pixel inside its anti-aliased edge; 2 to be safe.
+    Rect hidden;
+    const bool hole = cover && InnerRect(*cover, coverRadius, 2.0f, &hidden);
+    Shape(m, r, radius, -blur, blur, color, hole ? &hidden : nullptr);
 }
 
 void UiGeometry::Glyphs(const PlaneMapping& m, const std::vector<GlyphQuad>& quads, float alpha,

@@ -42,8 +42,11 @@ public:
     void RoundedRect(const PlaneMapping& m, const Rect& r, float radius, const Color& color);
     // The outline of a rounded rectangle, `thickness` wide inwards.
     void Ring(const PlaneMapping& m, const Rect& r, float radius, float thickness, const Color& color);
-    // A blurred rounded rectangle (a drop shadow); blur spreads both ways from the edge.
-    void SoftShadow(const PlaneMapping& m, const Rect& r, float radius, float blur, const Color& color);
+    // A blurred rounded rectangle (a drop shadow); blur spreads both ways from the edge. With `cover`, an
+    // opaque rounded rectangle (of radius coverRadius) drawn right after it on top: the shadow leaves out
+    // the middle that one hides, so those pixels are not shaded twice.
+    void SoftShadow(const PlaneMapping& m, const Rect& r, float radius, float blur, const Color& color,
+                    const Rect* cover = nullptr, float coverRadius = 0.0f);
     // Laid-out glyphs; outline and weight (thicker strokes) in distance-field units, 0 = none.
     void Glyphs(const PlaneMapping& m, const std::vector<GlyphQuad>& quads, float alpha, float outline,
                 float outlineAlpha, float weight = 0.0f);
@@ -51,7 +54,9 @@ public:
     void Ribbon(const std::vector<Vector3>& points, float width, const Vector3& eye, const Color& color);
 
 private:
-    void Shape(const PlaneMapping& m, const Rect& r, float radius, float w, float pad, const Color& color);
+    // hole: a part of the quad left out (nothing would show there), in plane units; clipped to the quad.
+    void Shape(const PlaneMapping& m, const Rect& r, float radius, float w, float pad, const Color& color,
+               const Rect* hole = nullptr);
     void Quad(const UiVertex& a, const UiVertex& b, const UiVertex& c, const UiVertex& d);
 
     std::vector<Vector3> _sides;  // Ribbon's scratch, kept for its capacity

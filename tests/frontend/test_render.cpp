@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "engine/assets/Resources.h"
 #include "engine/assets/SceneLoader.h"
@@ -16,6 +18,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderScale.h"
 #include "engine/render/TextLayout.h"
+#include "engine/render/UiGeometry.h"
 #include "engine/runtime/EngineModule.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -247,9 +250,24 @@ struct Painted {
     int glyphs = 0;
 };
 
+// The first vertex of each shape: a shape is a quad (4 vertices, 6 indices) or, with a hole left out, a
+// frame (8 vertices, 24 indices).
+std::vector<size_t> ShapeStarts(const UiGeometry& g) {
+    std::vector<size_t> starts;
+    for (size_t k = 0; k + 5 < g.indices.size();) {
+        const uint32_t base = g.indices[k];
+        starts.push_back(base);
+        const bool quad = std::all_of(g.indices.begin() + static_cast<std::ptrdiff_t>(k),
+                                      g.indices.begin() + static_cast<std::ptrdiff_t>(k + 6),
+                                      [base](uint32_t i) { return i >= base && i < base + 4; });
+        k += quad ? 6 : 24;
+    }
+    return starts;
+}
+
 Painted Inspect(const UiGeometry& g, Vector2 faceHalfSize) {
     Painted p;
-    for (size_t i = 0; i + 3 < g.vertices.size(); i += 4) {
+    for (size_t i : ShapeStarts(g)) {
         const UiVertex& v = g.vertices[i];
         Color c(v.color[0] / 255.0f, v.color[1] / 255.0f, v.color[2] / 255.0f, v.color[3] / 255.0f);
         if (v.shape[0] < 0) {
@@ -342,6 +360,73 @@ TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) 
     ASSERT_GT(corners, 0) << "no face of half the size";
     EXPECT_NEAR(x / static_cast<float>(corners), 500.0f, 1.0f);
     Scene::SetActive(nullptr);
+}
+
+namespace {
+
+// The distance from a rounded rectangle's edge as the interface shader measures it (negative inside).
+float RoundedRectDistance(Vector2 p, const Rect& r, float radius) {
+    const Vector2 half = r.size() * 0.5f;
+    radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+    const Vector2 q = glm::abs(p - r.center()) - half + Vector2(radius);
+    return glm::length(glm::max(q, Vector2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+}
+
+}  // namespace
+
+// A drop shadow under an opaque face, and a ring, leave out the middle nothing of theirs would show in:
+// the cut must stay inside the face (and the ring's inner edge) with room for the anti-aliasing, or the
+// picture changes.
+TEST(UiGeometryTest, ShadowsAndRingsLeaveOutOnlyWhatCannotShow) {
+    const PlaneMapping screen;
+    struct Case {
+        const char* name;
+        Rect face;
+        float radius;
+    };
+    const Case cases[] = {
+        {"disc", {100, 100, 120, 120}, 60},
+        {"rounded key", {40, 300, 230, 78}, 39},
+        {"square corners", {10, 10, 200, 50}, 0},
+        {"small corners", {300, 20, 160, 90}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rect shadow = c.face;
+        shadow.y -= 6;
+        UiGeometry g;
+        g.SoftShadow(screen, shadow, c.radius, 7, {0, 0, 0, 0.22f}, &c.face, c.radius);
+        ASSERT_EQ(g.vertices.size(), 8u) << "a frame around the hidden middle";
+        ASSERT_EQ(g.indices.size(), 24u);
+        UiGeometry whole;
+        whole.SoftShadow(screen, shadow, c.radius, 7, {0, 0, 0, 0.22f});
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(g.vertices[k].position[0], whole.vertices[k].position[0]) << "the outside is unchanged";
+            EXPECT_EQ(g.vertices[k].position[1], whole.vertices[k].position[1]);
+            const Vector2 inner(g.vertices[4 + k].position[0], g.vertices[4 + k].position[1]);
+            EXPECT_LE(RoundedRectDistance(inner, c.face, c.radius), -1.5f) << "the face hides the cut";
+            const Vector2 off = glm::abs(inner - shadow.center()) - shadow.size() * 0.5f;
+            EXPECT_LE(std::max(off.x, off.y), 7.0f + 1e-3f) << "the cut is within the shadow's quad";
+        }
+
+        const float thickness = 6;
+        UiGeometry ring;
+        ring.Ring(screen, c.face, c.radius, thickness, Color::White());
+        ASSERT_EQ(ring.vertices.size(), 8u);
+        for (int k = 4; k < 8; ++k) {
+            const Vector2 inner(ring.vertices[k].position[0], ring.vertices[k].position[1]);
+            EXPECT_LE(RoundedRectDistance(inner, c.face, c.radius), -thickness - 1.5f)
+                << "only the ring's empty middle is cut";
+        }
+    }
+
+    // Without a face on top, or with one too small to cut, the shadow is the plain quad.
+    UiGeometry g;
+    g.SoftShadow(screen, {0, 0, 50, 50}, 8, 4, {0, 0, 0, 0.2f});
+    const Rect tiny(0, 0, 3, 3);
+    g.SoftShadow(screen, tiny, 1, 4, {0, 0, 0, 0.2f}, &tiny, 1);
+    EXPECT_EQ(g.vertices.size(), 8u);
+    EXPECT_EQ(g.indices.size(), 12u);
 }
 
 TEST(Primitives, CoarserLevelsHaveFewerTrianglesAndStayWithinTheirError) {
