@@ -404,15 +404,16 @@ void BM_EffectsOnlyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectsOnlyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The renderer's settings before quality levels: every part at its finest mesh in both passes, every
-// opaque part casting, a 2048-texel map with 9 taps as far as the light reaches (70 m in the shipped
-// scene), 4x multisampling and no cap on the resolution.
+// The renderer's settings before quality levels: every part at its finest mesh in both passes, lit per
+// pixel, every opaque part casting, a 2048-texel map with 9 taps as far as the light reaches (70 m in the
+// shipped scene), 4x multisampling and no cap on the resolution.
 QualityBudget TodaysSettings() {
     QualityBudget b;
     b.shadows = true;
     b.shadowDistance = 1e6f;
     b.shadowMapSize = 2048;
     b.shadowFilterTaps = 9;
+    b.pixelLighting = true;
     b.minShadowCasterSize = 0.0f;
     b.cullCastersToView = false;
     b.coarseShadowMeshes = false;

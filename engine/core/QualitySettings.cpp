@@ -41,6 +41,7 @@ QualityBudget QualitySettings::Of(QualityLevel level) {
             b.shadowDistance = 70.0f;
             b.shadowMapSize = 2048;
             b.shadowFilterTaps = 9;
+            b.pixelLighting = true;
             b.minShadowCasterSize = 0.08f;
             b.msaaSamples = 4;
             b.maxPixelsPerPoint = 3.0f;

@@ -19,6 +19,10 @@ struct QualityBudget {
     bool cullCastersToView = true;      // skip casters whose shadow cannot fall inside the view
     bool coarseShadowMeshes = true;     // the shadow pass draws the coarsest mesh its map can tell apart
 
+    // Lit per pixel (smooth highlights on coarse meshes) or at the vertices, which costs a slow GPU far
+    // less: most of a lit pixel's price there is the values interpolated to it.
+    bool pixelLighting = false;
+
     // The scene's off-screen target.
     int msaaSamples = 0;             // 0: none
     float maxPixelsPerPoint = 2.0f;  // device pixels per window (CSS) point the scene is drawn with; 0: any

@@ -59,7 +59,7 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
 
     // The default level's variants, so that a device that cannot build them says so here.
     const QualityBudget defaults = QualitySettings::Of(QualitySettings::kDefault);
-    _litFallback = LitVariant(defaults.shadowFilterTaps, true);
+    _litFallback = LitVariant(defaults.shadowFilterTaps, true, defaults.pixelLighting);
     if (!BuildLit(_litFallback, error)) return false;
     _skyFallback = std::clamp(defaults.skyCloudOctaves, 0, kSkyVariants - 1);
     if (!BuildSky(_skyFallback, error)) return false;
@@ -125,17 +125,18 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     return true;
 }
 
-int Renderer::LitVariant(int shadowTaps, bool fog) {
+int Renderer::LitVariant(int shadowTaps, bool fog, bool pixelLighting) {
     const int filter = shadowTaps <= 0 ? 0 : shadowTaps < 4 ? 1 : shadowTaps < 9 ? 2 : 3;
-    return filter * 2 + (fog ? 1 : 0);
+    return (pixelLighting ? 8 : 0) + filter * 2 + (fog ? 1 : 0);
 }
 
 bool Renderer::BuildLit(int variant, std::string* error) {
     static constexpr int kTaps[] = {0, 1, 4, 9};
     LitProgram& lit = _lit[static_cast<size_t>(variant)];
-    const std::string defines = "#define SHADOW_TAPS " + std::to_string(kTaps[variant / 2]) +
-                                "\n#define FOG " + std::to_string(variant % 2) + "\n";
-    const GLuint p = gl::BuildProgram("lit", shaders::kLitVertex,
+    const std::string defines = "#define SHADOW_TAPS " + std::to_string(kTaps[variant / 2 % 4]) +
+                                "\n#define FOG " + std::to_string(variant % 2) + "\n#define PIXEL_LIGHTING " +
+                                std::to_string(variant / 8) + "\n";
+    const GLuint p = gl::BuildProgram("lit", shaders::Variant(shaders::kLitVertex, defines).c_str(),
                                       shaders::Variant(shaders::kLitFragment, defines).c_str(), error);
     if (!p) {
         lit.failed = true;
@@ -153,6 +154,7 @@ bool Renderer::BuildLit(int variant, std::string* error) {
            gl::Uniform(p, "uCameraPosition"),
            gl::Uniform(p, "uFogColor"),
            gl::Uniform(p, "uFog"),
+           gl::Uniform(p, "uFogRay"),
            gl::Uniform(p, "uShadowMap"),
            gl::Uniform(p, "uShadowTexel"),
            gl::Uniform(p, "uShadowStrength")};
@@ -685,7 +687,8 @@ void Renderer::DrawUi(const UiGeometry& geometry, const Matrix4& matrix) {
 
 void Renderer::SetLitUniforms(const LitProgram& lit, const Environment& env, const Camera& camera,
                               const Matrix4& viewProjection, const Vector3& sunDirection,
-                              const Vector3& sunColor, float shadowStrength) {
+                              const Vector3& sunColor, float shadowStrength, int targetWidth,
+                              int targetHeight) {
     glUseProgram(lit.program);
     gl::SetMatrix(lit.viewProjection, viewProjection);
     gl::SetMatrix(lit.shadowMatrix, _shadowMatrix);
@@ -698,6 +701,13 @@ void Renderer::SetLitUniforms(const LitProgram& lit, const Environment& env, con
     gl::SetVec3(lit.fogColor, Linear(env.skyHorizon));
     const float fogRange = std::max(0.01f, env.fogEnd - env.fogStart);
     gl::SetVec3(lit.fog, Vector3(env.fogStart, 1.0f / fogRange, env.fog ? 1.0f : 0.0f));
+    if (lit.fogRay >= 0) {
+        // The same field of view and aspect as the camera's projection.
+        const float ty = std::tan(math::Clamp(camera.fieldOfView, 0.01f, 179.0f) * 0.5f * math::Deg2Rad);
+        const float tx = ty * camera.aspect();
+        glUniform4f(lit.fogRay, 2.0f * tx / static_cast<float>(std::max(1, targetWidth)),
+                    2.0f * ty / static_cast<float>(std::max(1, targetHeight)), -tx, -ty);
+    }
     if (lit.shadowMap >= 0) glUniform1i(lit.shadowMap, 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _shadowTexture);
@@ -821,8 +831,8 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     if (camera) {
         const float strength = _shadowsOn ? math::Clamp01(light->shadowStrength) : 0.0f;
         const LitProgram& lit =
-            Lit(LitVariant(strength > 0.0f ? std::max(1, q.shadowFilterTaps) : 0, env.fog));
-        SetLitUniforms(lit, env, *camera, viewProjection, sunDirection, sunColor, strength);
+            Lit(LitVariant(strength > 0.0f ? std::max(1, q.shadowFilterTaps) : 0, env.fog, q.pixelLighting));
+        SetLitUniforms(lit, env, *camera, viewProjection, sunDirection, sunColor, strength, rw, rh);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);

@@ -154,7 +154,7 @@ private:
         GLuint program = 0;
         bool failed = false;
         GLint viewProjection, shadowMatrix, normalOffset, sunDirection, sunColor, ambientSky, ambientGround,
-            cameraPosition, fogColor, fog, shadowMap, shadowTexel, shadowStrength;
+            cameraPosition, fogColor, fog, fogRay, shadowMap, shadowTexel, shadowStrength;
     };
     struct SkyProgram {
         GLuint program = 0;
@@ -162,10 +162,11 @@ private:
         GLint inverseViewProjection, top, horizon, ground, sunDirection, sunColor, clouds, cloudColor,
             cloudScale;
     };
-    // The lit and sky shaders are compiled per setting a frame can have (shadow filter and fog; cloud
-    // octaves), each the first time a frame needs it: a slow GPU pays for both sides of every branch.
-    static constexpr int kLitVariants = 8, kSkyVariants = 3;
-    static int LitVariant(int shadowTaps, bool fog);  // shadowTaps 0: no shadow map
+    // The lit and sky shaders are compiled per setting a frame can have (lighting per pixel or vertex,
+    // shadow filter and fog; cloud octaves), each the first time a frame needs it: a slow GPU pays for both
+    // sides of every branch.
+    static constexpr int kLitVariants = 16, kSkyVariants = 3;
+    static int LitVariant(int shadowTaps, bool fog, bool pixelLighting);  // shadowTaps 0: no shadow map
     bool BuildLit(int variant, std::string* error);
     bool BuildSky(int octaves, std::string* error);
     // The program for a variant, compiled now if it was not; one that cannot be falls back to the
@@ -174,7 +175,7 @@ private:
     const SkyProgram& Sky(int octaves);
     void SetLitUniforms(const LitProgram& lit, const Environment& env, const Camera& camera,
                         const Matrix4& viewProjection, const Vector3& sunDirection, const Vector3& sunColor,
-                        float shadowStrength);
+                        float shadowStrength, int targetWidth, int targetHeight);
 
     Programs _programs;
     std::array<LitProgram, kLitVariants> _lit{};

@@ -35,6 +35,33 @@ std::string Variant(const char* source, const std::string& defines) {
     "    return mix(lo, hi, step(vec3(0.0031308), c));\n"                                        \
     "}\n"
 
+// The lighting of a point, shared by the per-pixel and the per-vertex programs: base is what the sky,
+// the rim and the emissive give, sun what the sun adds where the shadow map does not shade it (zero when
+// the point faces away, so the map's taps can be spared there). Needs the sun's, the sky's and the
+// camera's uniforms.
+#define ZORB_SHADE                                                                             \
+    "struct Light {\n"                                                                         \
+    "    vec3 base;\n"                                                                         \
+    "    vec3 sun;\n"                                                                          \
+    "    float diffuse;\n"                                                                     \
+    "};\n"                                                                                     \
+    "Light Shade(vec3 n, vec3 v, vec3 albedo, vec3 emissive, float exponent, float shine) {\n" \
+    "    float ndl = dot(n, uSunDirection);\n"                                                 \
+    "    // A slightly wrapped terminator reads softer, like painted plastic.\n"               \
+    "    float diffuse = clamp((ndl + 0.2) / 1.2, 0.0, 1.0);\n"                                \
+    "    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);\n"                  \
+    "    float specular = 0.0;\n"                                                              \
+    "    if (shine > 0.0 && ndl >= 0.0) {\n"                                                   \
+    "        vec3 h = normalize(uSunDirection + v);\n"                                         \
+    "        specular = pow(max(dot(n, h), 0.0), exponent) * shine;\n"                         \
+    "    }\n"                                                                                  \
+    "    float edge = 1.0 - max(dot(n, v), 0.0);\n"                                            \
+    "    edge *= edge;\n"                                                                      \
+    "    float rim = edge * edge * 0.18;\n"                                                    \
+    "    return Light(albedo * ambient + rim * uAmbientSky + emissive,\n"                      \
+    "                 uSunColor * (albedo * diffuse + specular), diffuse);\n"                  \
+    "}\n"
+
 const char* const kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -48,6 +75,7 @@ layout(location = 8) in vec4 aVertexColor;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uNormalOffset;
+#if PIXEL_LIGHTING
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
@@ -56,6 +84,19 @@ flat out vec4 vEmissive;
 // The highlight's strength; in the same slot as the interpolated values' spare component, where a flat
 // one would take a slot of its own (each slot costs every triangle's setup).
 out float vSpecular;
+#else
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPosition;
+)" ZORB_SHADE R"(
+// Lit at the vertices: rgb what the sky, the rim and the emissive give, a the alpha; and what the sun
+// adds where the shadow map does not shade it. Every interpolated value costs each triangle's setup,
+// and these are half of what lighting each pixel needs.
+out vec4 vBase;
+out vec3 vSun;
+#endif
 out vec3 vShadow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -65,30 +106,43 @@ void main() {
     mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     float handedness = dot(m[0], cof[0]) < 0.0 ? -1.0 : 1.0;
     vec3 n = normalize(cof * aNormal + vec3(0.0, 1e-8, 0.0)) * handedness;
-    vWorld = world.xyz;
-    vNormal = n;
     // Vertex colours come as sRGB bytes; lighting wants them linear. A cubic fit of the sRGB curve
     // (never more than 0.002 off it) spares every vertex a pow.
     vec3 c = aVertexColor.rgb;
-    vColor = aColor * vec4(c * (c * (c * 0.305306 + 0.682171) + 0.012523), aVertexColor.a);
+    vec4 albedo = aColor * vec4(c * (c * (c * 0.305306 + 0.682171) + 0.012523), aVertexColor.a);
     float shininess = aEmissive.a;
+#if PIXEL_LIGHTING
+    vWorld = world.xyz;
+    vNormal = n;
+    vColor = albedo;
     vEmissive = vec4(aEmissive.rgb, exp2(3.0 + 8.0 * shininess));
     vSpecular = shininess * 0.6;
+#else
+    Light light = Shade(n, normalize(uCameraPosition - world.xyz), albedo.rgb, aEmissive.rgb,
+                        exp2(3.0 + 8.0 * shininess), shininess * 0.6);
+    vBase = vec4(light.base, albedo.a);
+    vSun = light.sun;
+#endif
     vShadow = (uShadowMatrix * vec4(world.xyz + n * uNormalOffset, 1.0)).xyz;
     gl_Position = uViewProjection * world;
 }
 )";
 
-// Built once per shadow filter and fog setting (SHADOW_TAPS 0, 1, 4 or 9; FOG 0 or 1), as
-// Variant() says: a slow GPU runs both sides of a branch, so what a frame does not use is not compiled.
+// Built once per lighting, shadow filter and fog setting (PIXEL_LIGHTING 0 or 1; SHADOW_TAPS 0, 1, 4 or
+// 9; FOG 0 or 1), as Variant() says: a slow GPU runs both sides of a branch, so what a frame does not use is not compiled.
 const char* const kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
+#if PIXEL_LIGHTING
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 flat in vec4 vEmissive;
 in float vSpecular;
+#else
+in vec4 vBase;
+in vec3 vSun;
+#endif
 in vec3 vShadow;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
@@ -97,11 +151,13 @@ uniform vec3 uAmbientGround;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
+// gl_FragCoord.xy to the view ray at unit depth (x, y scales, z, w offsets), for the fog's distance.
+uniform vec4 uFogRay;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 uniform float uShadowStrength;
 out vec4 fragColor;
-)" ZORB_ENCODE R"(
+)" ZORB_ENCODE ZORB_SHADE R"(
 #if SHADOW_TAPS > 0
 float Shadow() {
     vec3 p = vShadow;
@@ -133,32 +189,31 @@ float Shadow() {
     return 1.0;
 }
 #endif
-void main() {
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(uCameraPosition - vWorld);
-    float ndl = dot(n, uSunDirection);
-    // A slightly wrapped terminator reads softer, like painted plastic.
-    float diffuse = clamp((ndl + 0.2) / 1.2, 0.0, 1.0);
-    // Turned away from the sun, the shadow changes nothing: spare those pixels the map's taps.
-    float shadow = diffuse > 0.0 ? Shadow() : 1.0;
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    float specular = 0.0;
-    if (vSpecular > 0.0 && ndl >= 0.0) {
-        vec3 h = normalize(uSunDirection + v);
-        specular = pow(max(dot(n, h), 0.0), vEmissive.a) * vSpecular;
-    }
-    float edge = 1.0 - max(dot(n, v), 0.0);
-    edge *= edge;
-    float rim = edge * edge * 0.18;
-    vec3 albedo = vColor.rgb;
-    vec3 colour = albedo * (ambient + uSunColor * diffuse * shadow) + uSunColor * specular * shadow;
-    colour += rim * uAmbientSky + vEmissive.rgb;
+float Fog(float distance) {
 #if FOG
-    float distance = length(vWorld - uCameraPosition);
     float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
-    colour = mix(colour, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+    return fog * fog * (3.0 - 2.0 * fog);
+#else
+    return 0.0;
 #endif
+}
+void main() {
+#if PIXEL_LIGHTING
+    Light light = Shade(normalize(vNormal), normalize(uCameraPosition - vWorld), vColor.rgb, vEmissive.rgb,
+                        vEmissive.a, vSpecular);
+    // Turned away from the sun, the shadow changes nothing: spare those pixels the map's taps.
+    float shadow = light.diffuse > 0.0 ? Shadow() : 1.0;
+    vec3 colour = light.base + light.sun * shadow;
+    colour = mix(colour, uFogColor, Fog(length(vWorld - uCameraPosition)));
     fragColor = vec4(Encode(colour), vColor.a);
+#else
+    float shadow = vSun.r + vSun.g + vSun.b > 0.0 ? Shadow() : 1.0;
+    // The fog's distance from the pixel's depth and its ray, not from the vertices: a big floor's far
+    // corners would fog its near middle.
+    vec2 ray = gl_FragCoord.xy * uFogRay.xy + uFogRay.zw;
+    float distance = length(vec3(ray, 1.0)) / gl_FragCoord.w;
+    fragColor = vec4(Encode(mix(vBase.rgb + vSun * shadow, uFogColor, Fog(distance))), vBase.a);
+#endif
 }
 )";
 
@@ -208,10 +263,12 @@ uniform vec3 uCloudColor;
 uniform float uCloudScale;
 out vec4 fragColor;
 )" ZORB_ENCODE R"(
-// Value noise that tiles every 64 cells, so the drift can wrap without a seam.
+// Value noise that tiles every 64 cells, so the drift can wrap without a seam. The hash is multiplies
+// and fractions only: a slow GPU works out a sine from a long polynomial, and this runs 8 times a pixel.
 float Hash(vec2 cell) {
-    cell = mod(cell, 64.0);
-    return fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);
+    vec3 p = fract(vec3(mod(cell, 64.0).xyx) * 0.1031);
+    p += dot(p, p.yzx + 33.33);
+    return fract((p.x + p.y) * p.z);
 }
 float Noise(vec2 p) {
     vec2 i = floor(p);
@@ -328,5 +385,6 @@ void main() {
 )";
 
 #undef ZORB_ENCODE
+#undef ZORB_SHADE
 
 }  // namespace engine::shaders
