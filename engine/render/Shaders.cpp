@@ -128,8 +128,9 @@ void main() {
 }
 )";
 
-// Built once per lighting, shadow filter and fog setting (PIXEL_LIGHTING 0 or 1; SHADOW_TAPS 0, 1, 4 or
-// 9; FOG 0 or 1), as Variant() says: a slow GPU runs both sides of a branch, so what a frame does not use is not compiled.
+// Built once per lighting, shadow filter and fog setting (PIXEL_LIGHTING 0 or 1; SHADOW_TAPS 0, 1, 4
+// or 9; FOG 0 or 1), as Variant() says: a slow GPU runs both sides of a branch, so what a frame does
+// not use is not compiled.
 const char* const kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
