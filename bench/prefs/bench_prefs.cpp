@@ -2,6 +2,7 @@
 // another disk). Targets: a write's median at most 50 us and its 99th percentile at most 1 ms; over
 // 100,000 writes of play, the 99.9th percentile at most 1 ms and the slowest at most 5 ms.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -92,8 +93,42 @@ void BM_SetFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_SetFloat)->UseRealTime()->MinTime(2.0);
 
+// The floor under a write's tail: the same number of iterations of the same length (the store's median
+// write) on the same thread, each appending a log-sized frame to a file, with no database and no second
+// thread. Whatever stall this shows is the scheduler's and the disk's, not the store's.
+struct PlainLoop {
+    double p999 = 0.0, max = 0.0;
+};
+PlainLoop PlainLoopOfTheSameShape(const std::string& folder, int iterations, double iterationMicros) {
+    const std::string path = folder + "/plain.log";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    constexpr size_t kFrame = 24 + 4096;
+    constexpr int kFrames = 2000;  // then it starts over, as the store's log would
+    std::vector<char> frame(kFrame, 'z');
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(iterations));
+    const auto length = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::micro>(iterationMicros));
+    for (int n = 0; n < iterations; ++n) {
+        auto start = Clock::now();
+        const auto offset = static_cast<off_t>(n % kFrames) * static_cast<off_t>(kFrame);
+        benchmark::DoNotOptimize(::pwrite(fd, frame.data(), frame.size(), offset));
+        while (Clock::now() - start < length) {
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    ::close(fd);
+    PlainLoop out;
+    out.p999 = Percentile(micros, 0.999);
+    out.max = Percentile(micros, 1.0);
+    return out;
+}
+
 // 100,000 writes in a row, as a long session of play makes them: the log passes the checkpoint point
-// a hundred times. Checkpoints run on the store's worker, so no write waits for a sync.
+// a hundred times. Checkpoints run on the store's worker, so no write waits for a sync. The plain loop
+// of the same shape runs after it in the same run (plain_*_us): under a loaded CPU that is the part of
+// the tail no store can remove.
 void BM_100kWritesDuringPlay(benchmark::State& state) {
     engine::LogCapture quiet;
     BenchFolder folder("play");
@@ -115,13 +150,23 @@ void BM_100kWritesDuringPlay(benchmark::State& state) {
             micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
     }
+    const engine::LockWaits waits = store.LockWaitsSinceOpen();
+    const int checkpoints = store.BackgroundCheckpoints();
+    store.Close();
+    const double median = Percentile(micros, 0.50);
+    const PlainLoop plain = PlainLoopOfTheSameShape(folder.Str(), 100000, median);
     state.SetLabel("target: p99.9 <= 1000 us, max <= 5000 us");
-    state.counters["median_us"] = Percentile(micros, 0.50);
+    state.counters["median_us"] = median;
     state.counters["p999_us"] = Percentile(micros, 0.999);
     state.counters["max_us"] = Percentile(micros, 1.0);
     state.counters["target_p999_us"] = 1000.0;
     state.counters["target_max_us"] = 5000.0;
-    state.counters["background_checkpoints"] = store.BackgroundCheckpoints();
+    state.counters["background_checkpoints"] = checkpoints;
+    // Writes that met the worker's lock, and the longest of those waits.
+    state.counters["lock_waits"] = waits.count;
+    state.counters["lock_wait_max_us"] = waits.longestMicros;
+    state.counters["plain_p999_us"] = plain.p999;
+    state.counters["plain_max_us"] = plain.max;
     FailOnLoggedError(state, quiet);
 }
 BENCHMARK(BM_100kWritesDuringPlay)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,8 @@ constexpr int kSchemaVersion = 1;
 // How long a write waits for a lock another connection holds (the checkpoint worker's, for a moment)
 // before it gives up with an error.
 constexpr auto kLockWait = std::chrono::seconds(2);
+// How long a write spins for such a lock before it sleeps (see OnBusy).
+constexpr auto kLockSpin = std::chrono::milliseconds(2);
 
 // The type column holds the PrefType value, so the file reads plainly in any SQLite browser.
 static_assert(static_cast<int>(PrefType::Int) == 1 && static_cast<int>(PrefType::Float) == 2 &&
@@ -225,19 +228,45 @@ struct PreferencesStore::Impl {
 
     // The checkpoint worker's connection holds one of the log's locks for a moment now and then; without a
     // handler, a write landing in that moment failed with "database is locked" and was lost (about one
-    // run in two of the 100,000-write benchmark). Yields first, then short sleeps: such a lock is held for
-    // microseconds.
-    static int OnBusy(void* startPtr, int attempt) {
-        auto* start = static_cast<std::chrono::steady_clock::time_point*>(startPtr);
-        if (attempt == 0) *start = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - *start > kLockWait) return 0;
-        if (attempt < 8)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(attempt < 40 ? 20 : 500));
+    // run in two of the 100,000-write benchmark). Such a lock is held for tens of microseconds, so the
+    // write spins for it first: a yield or a sleep hands the core to whatever else is runnable for a
+    // whole time slice, 4 ms and more when the CPUs are busy, where the lock was free again long before.
+    // Only a lock held past the spin (its holder off the CPU, or another process) is waited for in short
+    // sleeps, which leave the core to the holder.
+    struct LockWait {
+        std::chrono::steady_clock::time_point since;           // this lock
+        std::chrono::steady_clock::time_point statementSince;  // the statement's first lock
+        bool waited = false;                                   // during the current statement
+        int count = 0;
+        std::chrono::steady_clock::duration longest{};
+    };
+    static int OnBusy(void* waitPtr, int attempt) {
+        auto* wait = static_cast<LockWait*>(waitPtr);
+        const auto now = std::chrono::steady_clock::now();
+        if (attempt == 0) wait->since = now;
+        if (!wait->waited) {
+            wait->statementSince = now;
+            wait->waited = true;
+        }
+        const auto waited = now - wait->since;
+        if (waited > kLockWait) return 0;
+        if (waited >= kLockSpin) std::this_thread::sleep_for(std::chrono::microseconds(50));
         return 1;
     }
-    std::chrono::steady_clock::time_point busySince;
+    LockWait lockWait;
+
+    // sqlite3_step, noting how long it waited for a lock.
+    int Step(sqlite3_stmt* stmt) {
+        lockWait.waited = false;
+        const int rc = sqlite3_step(stmt);
+        if (lockWait.waited) {
+            lockWait.waited = false;
+            ++lockWait.count;
+            lockWait.longest =
+                std::max(lockWait.longest, std::chrono::steady_clock::now() - lockWait.statementSince);
+        }
+        return rc;
+    }
 
     std::string LastError() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -338,6 +367,7 @@ struct PreferencesStore::Impl {
     OpenResult TryOpenDatabase(const std::string& path, bool memory, std::string* why) {
         folderUnsynced = !memory && !Exists(path);
         unflushed = false;
+        lockWait = {};
         int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -345,7 +375,7 @@ struct PreferencesStore::Impl {
             return Classify(rc);
         }
         inMemory = memory;
-        if (!memory) sqlite3_busy_handler(db, &Impl::OnBusy, &busySince);
+        if (!memory) sqlite3_busy_handler(db, &Impl::OnBusy, &lockWait);
         // Everything up to the schema check only reads, and closing must not checkpoint or remove a log
         // either, so a file that is not ours is moved aside exactly as it was found.
         if (!memory) KeepFilesOnClose(true);
@@ -479,7 +509,7 @@ struct PreferencesStore::Impl {
         int rc = BindText(setStmt, 1, key) ? SQLITE_OK : SQLITE_TOOBIG;
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(setStmt, 2, static_cast<int>(type));
         if (rc == SQLITE_OK) rc = bindValue(setStmt);
-        if (rc == SQLITE_OK) rc = sqlite3_step(setStmt);
+        if (rc == SQLITE_OK) rc = Step(setStmt);
         // A value too big to bind says nothing about the disk.
         if (rc != SQLITE_TOOBIG) savingFails = rc != SQLITE_DONE;
         if (rc != SQLITE_DONE) {
@@ -492,7 +522,7 @@ struct PreferencesStore::Impl {
     void RunForKey(sqlite3_stmt* stmt, const std::string& key, const char* what) {
         if (db == nullptr) return;
         StatementUse use(stmt);
-        int rc = BindText(stmt, 1, key) ? sqlite3_step(stmt) : SQLITE_TOOBIG;
+        int rc = BindText(stmt, 1, key) ? Step(stmt) : SQLITE_TOOBIG;
         if (rc != SQLITE_TOOBIG) savingFails = rc != SQLITE_DONE;
         if (rc != SQLITE_DONE)
             Log::Error(std::string("Preferences: could not ") + what + " " + Quoted(key) + ": " +
@@ -503,7 +533,7 @@ struct PreferencesStore::Impl {
         StoredValue out;
         if (db == nullptr) return out;
         StatementUse use(getStmt);
-        int rc = BindText(getStmt, 1, key) ? sqlite3_step(getStmt) : SQLITE_DONE;
+        int rc = BindText(getStmt, 1, key) ? Step(getStmt) : SQLITE_DONE;
         if (rc == SQLITE_DONE) return out;
         if (rc != SQLITE_ROW) {
             Log::Error("Preferences: could not read " + Quoted(key) + ": " + LastError());
@@ -717,7 +747,7 @@ void PreferencesStore::DeleteKey(const std::string& key) {
 void PreferencesStore::DeleteAll() {
     if (_impl->db == nullptr) return;
     StatementUse use(_impl->deleteAllStmt);
-    _impl->savingFails = sqlite3_step(_impl->deleteAllStmt) != SQLITE_DONE;
+    _impl->savingFails = _impl->Step(_impl->deleteAllStmt) != SQLITE_DONE;
     if (_impl->savingFails) Log::Error("Preferences: could not delete every key: " + _impl->LastError());
 }
 
@@ -727,6 +757,11 @@ bool PreferencesStore::SavingFails() const {
 
 const std::string& PreferencesStore::NewerStoreKeptAside() const {
     return _impl->newerKeptAside;
+}
+
+LockWaits PreferencesStore::LockWaitsSinceOpen() const {
+    return {_impl->lockWait.count,
+            std::chrono::duration<double, std::micro>(_impl->lockWait.longest).count()};
 }
 
 int PreferencesStore::BackgroundCheckpoints() const {
@@ -742,7 +777,7 @@ std::vector<std::string> PreferencesStore::Keys() {
     if (_impl->db == nullptr) return keys;
     StatementUse use(_impl->keysStmt);
     int rc;
-    while ((rc = sqlite3_step(_impl->keysStmt)) == SQLITE_ROW) {
+    while ((rc = _impl->Step(_impl->keysStmt)) == SQLITE_ROW) {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_impl->keysStmt, 0));
         keys.emplace_back(text != nullptr ? text : "",
                           static_cast<size_t>(sqlite3_column_bytes(_impl->keysStmt, 0)));

@@ -11,6 +11,13 @@ namespace engine {
 
 enum class PrefType { None, Int, Float, String };
 
+// Statements that found a lock held by another connection (the checkpoint worker's, as a rule) and waited
+// for it, and the longest such wait.
+struct LockWaits {
+    int count = 0;
+    double longestMicros = 0.0;
+};
+
 class PreferencesStore {
 public:
     PreferencesStore();
@@ -53,6 +60,8 @@ public:
     std::vector<std::string> Keys();
     // Checkpoints run since the store opened, besides Flush's (tests and benchmarks).
     int BackgroundCheckpoints() const;
+    // Since the store opened (tests and benchmarks).
+    LockWaits LockWaitsSinceOpen() const;
 
     // True from a write (set or delete) that failed, a full disk say, until one succeeds again: what is
     // being saved meanwhile is lost, and the player should know.

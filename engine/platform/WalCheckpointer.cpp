@@ -82,6 +82,7 @@ public:
             if (_paused == 0 && logFrames >= _timing.checkpointFrames && CheckpointNow(_main)) ++_completed;
             return;
         }
+        _commits.fetch_add(1, std::memory_order_relaxed);
         _lastCommit.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         _logFrames.store(logFrames, std::memory_order_relaxed);
         if (logFrames < _timing.checkpointFrames || _requested.exchange(true)) return;
@@ -196,12 +197,16 @@ private:
         _busy = true;
         lock.unlock();
         int logFrames = 0, copied = 0;
+        const uint32_t commitsBefore = _commits.load(std::memory_order_relaxed);
         int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
         // Busy only means another checkpoint ran at the same moment; the next request tries again.
         if (rc == SQLITE_OK) {
             _backfilled = copied;
             if (requested) ++_completed;
-            if (copied == logFrames)
+            // The copy covers the log as it was when it began. A commit since then is not back in the
+            // database, so the log cannot start over yet, and a commit of ours would only hold the game's
+            // next write up (in a run of commits, nearly always) to append a frame for nothing.
+            if (copied == logFrames && _commits.load(std::memory_order_relaxed) == commitsBefore)
                 StartLogOver();
             else
                 Reserve(logFrames);
@@ -253,6 +258,7 @@ private:
     int _paused = 0;
     std::atomic<bool> _requested{false};
     std::atomic<int64_t> _lastCommit{0};  // steady clock ticks
+    std::atomic<uint32_t> _commits{0};
     std::atomic<int> _logFrames{0};
     int _backfilled = 0;   // worker thread only
     bool _warned = false;  // worker thread only

@@ -317,7 +317,12 @@ TEST_F(PrefsTest, AWriteWaitsOutALockAnotherConnectionHoldsForAMoment) {
     ASSERT_EQ(holderRc, SQLITE_OK) << "the other connection could not take the write lock";
     EXPECT_EQ(log.Count(LogLevel::Error), 0) << log.Messages().front().text;
     EXPECT_FALSE(store.SavingFails());
+    // The wait is on record for the benchmark that looks for such waits in the slowest writes.
+    const LockWaits waits = store.LockWaitsSinceOpen();
+    EXPECT_GE(waits.count, 1);
+    EXPECT_GT(waits.longestMicros, 0.0);
     Reopen();
+    EXPECT_EQ(store.LockWaitsSinceOpen().count, 0) << "a new open starts counting afresh";
     EXPECT_EQ(store.GetInt("coins"), 2);
     EXPECT_EQ(store.GetFloat("CoinsCount"), 2.5f);
 }
