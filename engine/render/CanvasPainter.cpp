@@ -170,14 +170,26 @@ void CanvasPainter::PaintTree(GameObject* obj, const Rect& parentRect, const Pla
         PaintTree(t->GetChild(i)->gameObject(), rect, m, style, out, false);
 }
 
+void CanvasPainter::KeepFound(const Scene& scene) {
+    if (&scene == _foundOf && scene.behavioursAdded() == _foundAdded &&
+        Object::DestroyedCount() == _foundDestroyed)
+        return;
+    scene.FindObjectsOfTypeIncludingInactive<Canvas>(_canvases);
+    scene.FindObjectsOfTypeIncludingInactive<LineRenderer>(_lines);
+    _foundOf = &scene;
+    _foundAdded = scene.behavioursAdded();
+    _foundDestroyed = Object::DestroyedCount();
+}
+
 void CanvasPainter::PaintScreen(Scene& scene, UiGeometry& out) {
     _elements = 0;
     CollectJoysticks(scene);
-    scene.FindObjectsOfType<Canvas>(_canvases);
+    KeepFound(scene);
     std::vector<Canvas*>& roots = _screenRoots;
     roots.clear();
     for (Canvas* c : _canvases)
-        if (c->enabled() && c->renderMode == RenderMode::ScreenSpaceOverlay && c->isRootCanvas())
+        if (c->enabled() && c->renderMode == RenderMode::ScreenSpaceOverlay &&
+            c->gameObject()->activeInHierarchy() && c->isRootCanvas())
             roots.push_back(c);
     SortStable(roots, [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : roots) {
@@ -191,11 +203,13 @@ void CanvasPainter::PaintWorld(Scene& scene, const Camera& camera, UiGeometry& o
     CollectJoysticks(scene);
     const Transform* eye = camera.transform();
     const Vector3 eyePos = eye->position();
-    scene.FindObjectsOfType<Canvas>(_canvases);
+    KeepFound(scene);
     std::vector<std::pair<float, Canvas*>>& roots = _worldRoots;
     roots.clear();
     for (Canvas* c : _canvases) {
-        if (!c->enabled() || c->renderMode != RenderMode::WorldSpace || !c->isRootCanvas()) continue;
+        if (!c->enabled() || c->renderMode != RenderMode::WorldSpace ||
+            !c->gameObject()->activeInHierarchy() || !c->isRootCanvas())
+            continue;
         float d = math::SqrMagnitude(c->transform()->position() - eyePos);
         roots.emplace_back(d, c);
     }
@@ -217,9 +231,10 @@ void CanvasPainter::PaintWorld(Scene& scene, const Camera& camera, UiGeometry& o
 
 void CanvasPainter::PaintLines(Scene& scene, const Camera& camera, UiGeometry& out) {
     const Vector3 eye = camera.transform()->position();
-    scene.FindObjectsOfType<LineRenderer>(_lines);
+    KeepFound(scene);
     for (LineRenderer* line : _lines) {
-        if (!line->enabled() || line->positionCount() < 2) continue;
+        if (!line->enabled() || !line->gameObject()->activeInHierarchy() || line->positionCount() < 2)
+            continue;
         _points.clear();
         for (int i = 0; i < line->positionCount(); ++i) _points.push_back(line->GetWorldPosition(i));
         out.Ribbon(_points, line->width, eye, line->color);

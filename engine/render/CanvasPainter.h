@@ -55,10 +55,16 @@ private:
     const Scene* _sticksOf = nullptr;
     std::vector<Joystick*> _found;
     std::vector<std::pair<const GameObject*, Part>> _parts;
-    // Per-frame lists, kept for their capacity.
-    std::vector<Canvas*> _canvases, _screenRoots;
-    std::vector<std::pair<float, Canvas*>> _worldRoots;
+    // The scene's canvases and lines, active or not: searched for again only for another scene, when a
+    // behaviour joined it or when any object was destroyed, not in every frame.
+    void KeepFound(const Scene& scene);
+    const Scene* _foundOf = nullptr;
+    uint64_t _foundAdded = 0, _foundDestroyed = 0;
+    std::vector<Canvas*> _canvases;
     std::vector<LineRenderer*> _lines;
+    // Per-frame lists, kept for their capacity.
+    std::vector<Canvas*> _screenRoots;
+    std::vector<std::pair<float, Canvas*>> _worldRoots;
     TextLayoutResult _layout;
     std::vector<Vector3> _points;
     int _elements = 0;

@@ -95,6 +95,14 @@ public:
             if (c && !c->_destroying && c->gameObject()->activeInHierarchy())
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
+    // The same with the inactive ones too: for a search kept across frames and filtered where it is used.
+    template <typename T>
+    void FindObjectsOfTypeIncludingInactive(std::vector<T*>& out) const {
+        out.clear();
+        for (Component* c : _behaviours)
+            if (c && !c->_destroying)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
     // Grows each time a behaviour joins the scene: a component that keeps what a search by type found
     // searches again only when this moved (or what it kept was destroyed).
     uint64_t behavioursAdded() const { return _behavioursAdded; }

@@ -362,6 +362,52 @@ TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) 
     Scene::SetActive(nullptr);
 }
 
+// The painter keeps its canvases across frames: one that wakes, comes or goes later must still be
+// followed, in the frame it happens.
+TEST(CanvasPainterTest, CanvasesThatWakeComeOrGoLaterArePaintedOrNotInThatFrame) {
+    testsupport::ResetEngineClock();
+    RegisterEngine();
+    Screen::SetSize(800, 600);
+    std::string error;
+    auto scene = SceneLoader::LoadText(R"({"objects": [
+      {"name": "Red", "components": [{"type": "Canvas"}], "children": [{"name": "Panel", "components": [
+         {"type": "RectTransform", "sizeDelta": [100, 50]}, {"type": "Image", "color": "#ff0000"}]}]},
+      {"name": "Green", "active": false, "components": [{"type": "Canvas"}], "children": [{"name": "Panel",
+         "components": [{"type": "RectTransform", "sizeDelta": [100, 50]}, {"type": "Image", "color": "#00ff00"}]}]}
+      ]})",
+                                       "kept.json", &error);
+    ASSERT_TRUE(scene) << error;
+    Scene::SetActive(scene.get());
+    scene->Step(1.0 / 60);
+    CanvasPainter painter(Font());
+    // Panels painted per colour: red, green.
+    auto paint = [&] {
+        UiGeometry g;
+        painter.PaintScreen(*scene, g);
+        std::pair<int, int> n{0, 0};
+        for (size_t i : ShapeStarts(g)) {
+            const UiVertex& v = g.vertices[i];
+            if (v.color[0] == 255 && v.color[1] == 0 && v.color[3] == 255) ++n.first;
+            if (v.color[0] == 0 && v.color[1] == 255 && v.color[3] == 255) ++n.second;
+        }
+        return n;
+    };
+    GameObject* green = scene->FindByPath("Green");
+    EXPECT_EQ(paint(), std::make_pair(1, 0));
+    green->SetActive(true);
+    EXPECT_EQ(paint(), std::make_pair(1, 1)) << "a canvas that was inactive when first painted";
+    GameObject* copy = scene->Instantiate(scene->FindByPath("Red"));
+    EXPECT_EQ(paint(), std::make_pair(2, 1)) << "a canvas made after the first paint";
+    scene->Destroy(copy);
+    EXPECT_EQ(paint(), std::make_pair(1, 1)) << "a canvas being destroyed";
+    scene->Step(1.0 / 60);
+    EXPECT_EQ(paint(), std::make_pair(1, 1)) << "and once it is gone";
+    green->SetActive(false);
+    EXPECT_EQ(paint(), std::make_pair(1, 0));
+    scene.reset();
+    Scene::SetActive(nullptr);
+}
+
 namespace {
 
 // The distance from a rounded rectangle's edge as the interface shader measures it (negative inside).
