@@ -283,14 +283,27 @@ Painted Inspect(const UiGeometry& g, Vector2 faceHalfSize) {
     return p;
 }
 
-}  // namespace
-
-TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) {
+// A canvas scene on an 800 x 600 screen, made active and stepped once; null (and a failure) if it
+// does not load.
+std::unique_ptr<Scene> PainterScene(const char* json, const char* file) {
     testsupport::ResetEngineClock();
     RegisterEngine();
     Screen::SetSize(800, 600);
     std::string error;
-    auto scene = SceneLoader::LoadText(R"({"objects": [
+    auto scene = SceneLoader::LoadText(json, file, &error);
+    if (!scene) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    Scene::SetActive(scene.get());
+    scene->Step(1.0 / 60);
+    return scene;
+}
+
+}  // namespace
+
+TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) {
+    auto scene = PainterScene(R"({"objects": [
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
         {"name": "Button", "components": [
            {"type": "RectTransform", "sizeDelta": [200, 80]},
@@ -308,10 +321,8 @@ TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) 
            "children": [{"name": "Knob", "components": [
              {"type": "RectTransform", "sizeDelta": [90, 90]}, {"type": "Image", "color": "#ffffff"}]}]}]}
       ]}]})",
-                                       "painter.json", &error);
-    ASSERT_TRUE(scene) << error;
-    Scene::SetActive(scene.get());
-    scene->Step(1.0 / 60);
+                              "painter.json");
+    ASSERT_TRUE(scene);
     CanvasPainter painter(Font());
     auto paint = [&] {
         UiGeometry g;
@@ -365,20 +376,14 @@ TEST(CanvasPainterTest, ButtonsShowPressedAndDisabledAndTheStickIsARingAndKnob) 
 // The painter keeps its canvases across frames: one that wakes, comes or goes later must still be
 // followed, in the frame it happens.
 TEST(CanvasPainterTest, CanvasesThatWakeComeOrGoLaterArePaintedOrNotInThatFrame) {
-    testsupport::ResetEngineClock();
-    RegisterEngine();
-    Screen::SetSize(800, 600);
-    std::string error;
-    auto scene = SceneLoader::LoadText(R"({"objects": [
+    auto scene = PainterScene(R"({"objects": [
       {"name": "Red", "components": [{"type": "Canvas"}], "children": [{"name": "Panel", "components": [
          {"type": "RectTransform", "sizeDelta": [100, 50]}, {"type": "Image", "color": "#ff0000"}]}]},
       {"name": "Green", "active": false, "components": [{"type": "Canvas"}], "children": [{"name": "Panel",
          "components": [{"type": "RectTransform", "sizeDelta": [100, 50]}, {"type": "Image", "color": "#00ff00"}]}]}
       ]})",
-                                       "kept.json", &error);
-    ASSERT_TRUE(scene) << error;
-    Scene::SetActive(scene.get());
-    scene->Step(1.0 / 60);
+                              "kept.json");
+    ASSERT_TRUE(scene);
     CanvasPainter painter(Font());
     // Panels painted per colour: red, green.
     auto paint = [&] {
