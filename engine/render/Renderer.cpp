@@ -67,6 +67,10 @@ bool Renderer::Init(std::string fontBytes, std::string* error) {
     if (!_programs.shadow) return false;
     _programs.ui = gl::BuildProgram("ui", shaders::kUiVertex, shaders::kUiFragment, error);
     if (!_programs.ui) return false;
+    _programs.upscale =
+        gl::BuildProgram("upscale", shaders::kUpscaleVertex, shaders::kUpscaleFragment, error);
+    if (!_programs.upscale) return false;
+    _upscaleScene = gl::Uniform(_programs.upscale, "uScene");
 
     _shadowViewProjection = gl::Uniform(_programs.shadow, "uLightViewProjection");
     _uiMatrix = gl::Uniform(_programs.ui, "uMatrix");
@@ -303,7 +307,7 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &_shadowTexture);
     glDeleteFramebuffers(1, &_shadowFbo);
     DeleteTarget();
-    for (GLuint program : {_programs.shadow, _programs.ui}) glDeleteProgram(program);
+    for (GLuint program : {_programs.shadow, _programs.ui, _programs.upscale}) glDeleteProgram(program);
     for (const LitProgram& lit : _lit) glDeleteProgram(lit.program);
     for (const SkyProgram& sky : _sky) glDeleteProgram(sky.program);
 }
@@ -313,7 +317,7 @@ void Renderer::DeleteTarget() {
     glDeleteRenderbuffers(1, &_msaaColor);
     glDeleteRenderbuffers(1, &_msaaDepth);
     glDeleteFramebuffers(1, &_resolveFbo);
-    glDeleteRenderbuffers(1, &_resolveColor);
+    glDeleteTextures(1, &_resolveColor);
     glDeleteRenderbuffers(1, &_resolveDepth);
     _msaaFbo = _msaaColor = _msaaDepth = _resolveFbo = _resolveColor = _resolveDepth = 0;
 }
@@ -329,10 +333,15 @@ void Renderer::EnsureTarget(int width, int height, int samples) {
 
     glGenFramebuffers(1, &_resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
-    glGenRenderbuffers(1, &_resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, _resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _resolveColor);
+    // A texture, which the upscale samples.
+    glGenTextures(1, &_resolveColor);
+    glBindTexture(GL_TEXTURE_2D, _resolveColor);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _resolveColor, 0);
     if (_samples == 0) {
         glGenRenderbuffers(1, &_resolveDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, _resolveDepth);
@@ -887,15 +896,25 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
         const GLenum resolved[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
         glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 2, resolved);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _resolveFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool scaled = rw != windowWidth || rh != windowHeight;
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                      scaled ? GL_LINEAR : GL_NEAREST);
     if (!_samples) {
+        glBindFramebuffer(GL_FRAMEBUFFER, _resolveFbo);
         const GLenum depth = GL_DEPTH_ATTACHMENT;
-        glInvalidateFramebuffer(GL_READ_FRAMEBUFFER, 1, &depth);
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(_programs.upscale);
+    glUniform1i(_upscaleScene, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _resolveColor);
+    glBindVertexArray(_skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
     Mark(&_passTimes.upscale);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -120,7 +120,7 @@ private:
         size_t first, count;  // into _instances
     };
     struct Programs {
-        GLuint shadow = 0, ui = 0;
+        GLuint shadow = 0, ui = 0, upscale = 0;
     };
 
     // Mesh slots: the primitives' levels first, then each shape's levels by its id in Shapes.
@@ -181,7 +181,7 @@ private:
     std::array<LitProgram, kLitVariants> _lit{};
     std::array<SkyProgram, kSkyVariants> _sky{};
     int _litFallback = 0, _skyFallback = 0;
-    GLint _shadowViewProjection = -1, _uiMatrix = -1, _uiAtlas = -1;
+    GLint _shadowViewProjection = -1, _uiMatrix = -1, _uiAtlas = -1, _upscaleScene = -1;
     std::vector<GpuMesh> _meshes;  // by slot; levels without a mesh of their own stay empty
     GLuint _instanceBuffer = 0;
     size_t _instanceCapacity = 0;

@@ -325,6 +325,28 @@ void main() {
 }
 )";
 
+// A draw rather than a framebuffer blit: a software GPU (a browser's, above all) may copy a scaled blit
+// on one thread, where it shares a draw's pixels among all of its workers.
+const char* const kUpscaleVertex = R"(#version 300 es
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vUV = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// highp: at half precision a coordinate across a phone's 1,170 pixels would be off by half a pixel.
+const char* const kUpscaleFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+uniform sampler2D uScene;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uScene, vUV).rgb, 1.0);
+}
+)";
+
 const char* const kUiVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUV;

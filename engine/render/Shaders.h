@@ -16,6 +16,9 @@ extern const char* const kShadowFragment;
 // Full-screen sky gradient behind everything.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+// The scene's target drawn over the whole window (one triangle), filtered.
+extern const char* const kUpscaleVertex;
+extern const char* const kUpscaleFragment;
 // Flat user-interface geometry: rounded rectangles, rings, soft shadows and distance-field glyphs.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
