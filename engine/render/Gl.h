@@ -15,6 +15,13 @@ GLuint BuildProgram(const char* name, const char* vertexSource, const char* frag
 // The uniforms of one program, looked up once.
 GLint Uniform(GLuint program, const char* name);
 
+// The bound 2D texture reads filtered and clamped at its edges.
+inline void FilterAndClamp() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 inline void SetMatrix(GLint location, const Matrix4& m) {
     if (location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, &m[0][0]);
 }
