@@ -301,6 +301,8 @@ TEST_F(PrefsTest, AWriteWaitsOutALockAnotherConnectionHoldsForAMoment) {
     std::thread holder([&] {
         sqlite3* other = nullptr;
         int rc = sqlite3_open_v2(dir.File("prefs.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        // The store's own checkpoint worker may hold the lock for a moment just then.
+        if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(other, 2000);
         if (rc == SQLITE_OK) rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         holderRc = rc;
         holding = true;
