@@ -908,9 +908,7 @@ void Renderer::Render(Scene* scene, int windowWidth, int windowHeight, ScreenOve
     glDepthMask(GL_TRUE);
     Mark(&_passTimes.upscale);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glDisable(GL_DEPTH_TEST);
+    // Over the upscaled scene, in the window's framebuffer the upscale left bound.
     DrawUi(_screenUi, glm::ortho(0.0f, static_cast<float>(windowWidth), 0.0f,
                                  static_cast<float>(windowHeight), -1.0f, 1.0f));
     Mark(&_passTimes.screenUi);

@@ -62,6 +62,11 @@ std::string Variant(const char* source, const std::string& defines) {
     "                 uSunColor * (albedo * diffuse + specular), diffuse);\n"                  \
     "}\n"
 
+// One triangle that covers the screen, from the vertex's index alone (no buffer): its corner p, in clip
+// space.
+#define ZORB_SCREEN_CORNER \
+    "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
+
 const char* const kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -241,8 +246,7 @@ const char* const kSkyVertex = R"(#version 300 es
 uniform mat4 uInverseViewProjection;
 out vec3 vRay;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vec4 nearPoint = uInverseViewProjection * vec4(p, -1.0, 1.0);
+)" ZORB_SCREEN_CORNER R"(    vec4 nearPoint = uInverseViewProjection * vec4(p, -1.0, 1.0);
     vec4 farPoint = uInverseViewProjection * vec4(p, 1.0, 1.0);
     vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
     gl_Position = vec4(p, 1.0, 1.0);
@@ -330,8 +334,7 @@ void main() {
 const char* const kUpscaleVertex = R"(#version 300 es
 out vec2 vUV;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vUV = p * 0.5 + 0.5;
+)" ZORB_SCREEN_CORNER R"(    vUV = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -409,5 +412,6 @@ void main() {
 
 #undef ZORB_ENCODE
 #undef ZORB_SHADE
+#undef ZORB_SCREEN_CORNER
 
 }  // namespace engine::shaders
