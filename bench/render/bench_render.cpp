@@ -557,10 +557,11 @@ constexpr double kTriangleTarget = 150000, kLowestTriangleTarget = 60000, kLowes
 constexpr double kPlainRatioTarget = 1.2, kTodayRatioTarget = 0.5;
 
 // Each simulated frame of the shipped scene drawn, in turn, with today's settings, at the default level,
-// as the plain program drawing the default frame's triangles, and at the lowest level: each with its own
-// renderer (so nothing is reallocated between them), each timed from the start of drawing to the end of
-// the swap with the GPU finished. The ratios are of the sums over the run, so load on the machine falls
-// on all four alike. allocs_per_frame counts the simulation and the default level's drawing.
+// as the plain program drawing the default frame's triangles, at the lowest level, and at the default
+// level with no shadow map: each with its own renderer (so nothing is reallocated between them), each
+// timed from the start of drawing to the end of the swap with the GPU finished. The ratios are of the
+// sums over the run, so load on the machine falls on all five alike. allocs_per_frame counts the simulation
+// and the default level's drawing.
 void BM_ShippedSceneQuality(benchmark::State& state) {
     TimeControl::Reset();
     ProcessState::ResetAll();
@@ -573,11 +574,12 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
     if (!gl.Open(state, Resources::ContentRoot())) return;
     std::string error;
     auto font = SdlFile::ReadFont(Resources::ContentRoot(), &error);
-    std::unique_ptr<Renderer> today, lowest;
+    std::unique_ptr<Renderer> today, lowest, unshadowed;
     if (font) today = Renderer::Create(*font, &error);
     if (font) lowest = Renderer::Create(*font, &error);
+    if (font) unshadowed = Renderer::Create(*font, &error);
     PlainDraw plain;
-    if (!today || !lowest || !plain.Init(&error)) {
+    if (!today || !lowest || !unshadowed || !plain.Init(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -590,6 +592,9 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
     const QualityBudget todays = TodaysSettings();
     const QualityBudget defaults = QualitySettings::Of(QualitySettings::kDefault);
     const QualityBudget least = QualitySettings::Of(QualityLevel::Lowest);
+    // Where the rest of the ratio is: the default level with no shadow map (no pass, no lookups).
+    QualityBudget noShadows = defaults;
+    noShadows.shadows = false;
     Joystick* stick = nullptr;
     if (auto* go = runtime.scene()->FindByPath("MainCanvas/Controls/Joystick"))
         stick = go->GetComponent<Joystick>();
@@ -626,13 +631,15 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
         sums[2] += timed([&] { plain.Draw(batches, vp, gl.width, gl.height); });
         QualitySettings::SetBudget(least);
         sums[3] += timed([&] { lowest->Render(runtime.scene(), gl.width, gl.height); });
+        QualitySettings::SetBudget(noShadows);
+        sums[6] += timed([&] { unshadowed->Render(runtime.scene(), gl.width, gl.height); });
     };
-    double warm[6] = {};
+    double warm[7] = {};
     for (int i = 0; i < 120; ++i) {
         step();
         drawAll(warm);
     }
-    double sums[6] = {};
+    double sums[7] = {};
     long long frames = 0;
     for (auto _ : state) {
         const long long before = benchsupport::AllocationCount();
@@ -650,6 +657,9 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
     state.counters["lowest_ms"] = sums[3] / n * 1e3;
     state.counters["ratio_to_plain"] = sums[1] / std::max(1e-9, sums[2]);
     state.counters["target_ratio_to_plain"] = kPlainRatioTarget;
+    state.counters["no_shadows_ms"] = sums[6] / n * 1e3;
+    state.counters["no_shadows_ratio_to_plain"] = sums[6] / std::max(1e-9, sums[2]);
+    state.counters["lowest_ratio_to_plain"] = sums[3] / std::max(1e-9, sums[2]);
     state.counters["ratio_to_today"] = sums[1] / std::max(1e-9, sums[0]);
     state.counters["target_ratio_to_today"] = kTodayRatioTarget;
     const RenderStats& s = gl.renderer->stats();
@@ -723,6 +733,7 @@ void BM_ShippedSceneQuality(benchmark::State& state) {
     runtime.UnloadScene();
     today.reset();
     lowest.reset();
+    unshadowed.reset();
 }
 BENCHMARK(BM_ShippedSceneQuality)->Unit(benchmark::kMillisecond)->Iterations(60);
 
