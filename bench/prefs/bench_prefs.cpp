@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,12 @@ BENCHMARK(BM_SetFloat)->UseRealTime()->MinTime(2.0);
 struct PlainLoop {
     double p999 = 0.0, max = 0.0;
 };
-PlainLoop PlainLoopOfTheSameShape(const std::string& folder, int iterations, double iterationMicros) {
+// Empty if its file cannot be made: zeros would read as a floor of no stall at all.
+std::optional<PlainLoop> PlainLoopOfTheSameShape(const std::string& folder, int iterations,
+                                                 double iterationMicros) {
     const std::string path = folder + "/plain.log";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return {};
+    if (fd < 0) return std::nullopt;
     constexpr size_t kFrame = 24 + 4096;
     constexpr int kFrames = 2000;  // then it starts over, as the store's log would
     std::vector<char> frame(kFrame, 'z');
@@ -154,7 +157,11 @@ void BM_100kWritesDuringPlay(benchmark::State& state) {
     const int checkpoints = store.BackgroundCheckpoints();
     store.Close();
     const double median = Percentile(micros, 0.50);
-    const PlainLoop plain = PlainLoopOfTheSameShape(folder.Str(), 100000, median);
+    const std::optional<PlainLoop> plain = PlainLoopOfTheSameShape(folder.Str(), 100000, median);
+    if (!plain) {
+        state.SkipWithError("cannot make the plain loop's file");
+        return;
+    }
     state.SetLabel("target: p99.9 <= 1000 us, max <= 5000 us");
     state.counters["median_us"] = median;
     state.counters["p999_us"] = Percentile(micros, 0.999);
@@ -165,8 +172,8 @@ void BM_100kWritesDuringPlay(benchmark::State& state) {
     // Writes that met the worker's lock, and the longest of those waits.
     state.counters["lock_waits"] = waits.count;
     state.counters["lock_wait_max_us"] = waits.longestMicros;
-    state.counters["plain_p999_us"] = plain.p999;
-    state.counters["plain_max_us"] = plain.max;
+    state.counters["plain_p999_us"] = plain->p999;
+    state.counters["plain_max_us"] = plain->max;
     FailOnLoggedError(state, quiet);
 }
 BENCHMARK(BM_100kWritesDuringPlay)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
